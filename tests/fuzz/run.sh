@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Builds the file-reader fuzzers with clang's libFuzzer (and AddressSanitizer)
-# and runs each for a bounded time. Usage: run.sh [SECONDS_EACH] [WORK_DIR]
+# and runs each for a bounded time, starting from seeds: the bundled templates
+# (when PROGRAM_DIR is given) and a few settings files, whole and damaged.
+# Usage: run.sh [SECONDS_EACH] [WORK_DIR] [PROGRAM_DIR]; 0 seconds only builds.
+# A fuzzer is rebuilt only when a source is newer than it.
 set -euo pipefail
 seconds=${1:-30}
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/../../src" && pwd)
 work=${2:-$(mktemp -d)}
+program_dir=${3:-}
 mkdir -p "$work"
 
 flags=(-std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -I"$src" $(pkg-config --cflags Qt6Core))
@@ -14,22 +18,36 @@ common=("$src/platform/Ansi.cpp" "$src/platform/BinaryRecord.cpp" "$src/platform
 
 build() { # name sources...
   local name=$1; shift
+  local newer
+  newer=$(find "$@" "${common[@]}" "$src"/platform/*.h "$src"/profile/*.h "$src"/profile/*.def \
+    "$src"/shell/Settings.h -newer "$work/$name" 2>/dev/null | head -1) || true
+  if [ -x "$work/$name" ] && [ -z "$newer" ]; then
+    return
+  fi
   clang++ "${flags[@]}" "$@" "${common[@]}" "${libs[@]}" -o "$work/$name"
 }
 build profile_reader "$here/ProfileReaderFuzz.cpp" "$src/profile/Profile.cpp" "$src/profile/ProfileFile.cpp" \
   "$src/profile/ProfileText.cpp" "$src/profile/LeadingNumber.cpp"
 build settings_reader "$here/SettingsReaderFuzz.cpp" "$src/shell/Settings.cpp"
 
+[ "$seconds" -gt 0 ] || exit 0
+
+mkdir -p "$work/seeds-profile_reader" "$work/seeds-settings_reader"
+if [ -n "$program_dir" ] && compgen -G "$program_dir/Template/*.Kestrum" >/dev/null; then
+  cp "$program_dir"/Template/*.Kestrum "$work/seeds-profile_reader/"
+fi
+python3 "$here/make_settings_seeds.py" "$work/seeds-settings_reader"
+
 for name in profile_reader settings_reader; do
   mkdir -p "$work/corpus-$name"
   echo "fuzzing $name for ${seconds}s"
   # -rss_limit_mb bounds memory: a reader that allocates from unchecked
   # lengths fails here.
-  "$work/$name" -max_total_time="$seconds" -rss_limit_mb=1024 -max_len=20000 \
-    -print_final_stats=1 "$work/corpus-$name" 2>"$work/$name.log" || {
+  "$work/$name" -max_total_time="$seconds" -rss_limit_mb=1024 -max_len=20000 -artifact_prefix="$work/" \
+    -print_final_stats=1 "$work/corpus-$name" "$work/seeds-$name" 2>"$work/$name.log" || {
     tail -40 "$work/$name.log"
     exit 1
   }
-  grep -E 'stat::number_of_executed_units' "$work/$name.log" || true
+  grep -E 'stat::number_of_executed_units|stat::peak_rss' "$work/$name.log" || true
 done
 echo "fuzzing passed"
