@@ -24,8 +24,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace kestrum;
 
@@ -337,8 +341,11 @@ public:
     std::printf("%s: %s\n", qUtf8Printable(key), qUtf8Printable(text));
     std::fflush(stdout);
   }
-  void OpenWithShell(const QString &file) override {
-    QProcess::startDetached(QStringLiteral("xdg-open"), {file});
+  bool OpenWithShell(const QString &file) override {
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {file});
+  }
+  void ShowWaiting(const QString &text) override {
+    std::fprintf(stderr, "kestrum-cli: %s\n", qUtf8Printable(text));
   }
 
 private:
@@ -355,36 +362,55 @@ void printProgress(const QString &text) {
 // The download step of a headless run: the FTP download without a window.
 class ConsoleLogDownload : public LogDownload {
 public:
-  void Download(Profile &profile) override {
-    FetchLogs(profile.Settings, globals().ProgramDir, printProgress);
+  DownloadResult Download(Profile &profile) override {
+    return FetchLogs(profile.Settings, globals().ProgramDir, printProgress);
   }
 };
 
 // Messages of a headless run on standard error, counting those that tell
-// of a problem (all but the finish notice).
+// of a problem (all but notices such as the finish notice).
 class RunMessages : public StderrMessages {
 public:
   MessageAnswer show(const QString &text, MessageIcon icon, const QString &title,
                      MessageButtons buttons) override {
-    if (title != QLatin1String("Analog finished"))
+    if (icon != MessageIcon::Information)
       ++problems;
     return StderrMessages::show(text, icon, title, buttons);
   }
   int problems = 0;
 };
 
+// SIGTERM and SIGINT reach the event loop through a pipe: the run then
+// stops its program and keeps the old report.
+int signalPipe[2] = {-1, -1};
+volatile sig_atomic_t stopSignal = 0;
+
+void onStopSignal(int signal) {
+  stopSignal = signal;
+  const char byte = 1;
+  (void)!::write(signalPipe[1], &byte, 1);
+}
+
+void catchStopSignals() {
+  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    return;
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
 // The run pipeline without windows: the control is created through the
-// registry as the window creates it, and an event loop runs until the
-// control reports the end of the analyser (or nothing is left to wait for).
-// Succeeds when the analyser ran and left a report written during this run,
-// and nothing went wrong on the way (a configuration file that could not be
-// written leaves the analyser reading the old one).
+// registry as the window creates it, and an event loop runs until the run
+// has ended. Succeeds when the run did: the analyser read the logs and left
+// a fresh report, and nothing went wrong on the way.
 int run(const QStringList &args) {
   ProgramGlobals &g = globals();
-  bool forceOffline = false, show = false;
+  bool forceOffline = false, show = false, noWait = false;
   Profile profile;
-  if (const int status =
-          loadForAnalysis(args, {{"--offline", &forceOffline}, {"--show", &show}}, profile);
+  if (const int status = loadForAnalysis(
+          args, {{"--offline", &forceOffline}, {"--show", &show}, {"--no-wait", &noWait}}, profile);
       status != kExitOk)
     return status;
   QString error;
@@ -401,10 +427,13 @@ int run(const QStringList &args) {
                                "the end of the analyser could not be watched")
                     .arg(error));
 
-  ConsoleRunFront front({g.ProgramDir, forceOffline || options.OfflineMode != 0,
-                         options.NoFinishAnnounce != 0, g.TimeSpecs});
+  RunInputs inputs{g.ProgramDir, forceOffline || options.OfflineMode != 0,
+                   options.NoFinishAnnounce != 0, g.TimeSpecs};
+  inputs.ProfileName = QFileInfo(args[0]).absoluteFilePath();
+  inputs.WaitForOtherRun = !noWait;
+  ConsoleRunFront front(inputs);
   RunMessages messages;
-  DetachedProgramStart programs;
+  ChildProgramStart programs;
   ConsoleLogDownload download;
   RunServices services;
   services.download = &download;
@@ -417,24 +446,39 @@ int run(const QStringList &args) {
   QEventLoop loop;
   QObject::connect(&tellurix, &TellurixHost::CheckedAppEnd, &loop, [&] {
     pipeline.Tellurix_CheckedAppEnd();
-    if (pipeline.RunningProgram() == RunPipeline::None)
+    if (!pipeline.Busy())
       loop.quit();
   });
-  const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+  catchStopSignals();
+  QSocketNotifier stopRequest(signalPipe[0], QSocketNotifier::Read);
+  QObject::connect(&stopRequest, &QSocketNotifier::activated, &loop, [&] {
+    char bytes[16];
+    while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    if (pipeline.RunningProgram() == RunPipeline::None)
+      std::_Exit(128 + stopSignal); // waiting or fetching: nothing of the run to keep
+    pipeline.mnuRunStop_Click();
+  });
   pipeline.ShowResultAfterRun = show;
   pipeline.mnuRunAnalog_Click();
-  if (pipeline.RunningProgram() != RunPipeline::None)
+  if (pipeline.Busy())
     loop.exec();
 
-  // What a hidden analyser said about the configuration is not kept quiet.
+  // What the analyser said about the configuration is not kept quiet.
   for (const AnalyserMessage &problem : pipeline.ConfigurationProblemsOfLastRun())
     std::fprintf(stderr, "analog: %s\n", qUtf8Printable(problem.text));
-  const QFileInfo report(QDir::cleanPath(pipeline.ReportPath()));
-  if (!pipeline.AnalyserFinished() || messages.problems > 0)
+  const RunOutcome &outcome = pipeline.LastOutcome();
+  if (outcome.state == RunOutcome::Stopped && stopSignal != 0)
+    return 128 + stopSignal;
+  if (outcome.state != RunOutcome::Succeeded || messages.problems > 0)
     return kExitFailed;
-  if (!report.isFile() || report.lastModified() < started)
-    return fail(QStringLiteral("the analyser wrote no report %1").arg(report.filePath()));
-  std::printf("%s\n", qUtf8Printable(report.filePath()));
+  if (outcome.counts.counted)
+    std::printf("%lld lines read, %lld successful requests\n",
+                static_cast<long long>(outcome.counts.linesRead),
+                static_cast<long long>(outcome.counts.requests));
+  std::printf("%s\n", qUtf8Printable(outcome.report.isEmpty()
+                                         ? QDir::cleanPath(pipeline.ReportPath())
+                                         : outcome.report));
   return kExitOk;
 }
 
@@ -466,7 +510,7 @@ int fetch(const QStringList &args) {
   trust.profileFile =
       path.contains(QLatin1Char(' ')) ? QLatin1Char('"') + path + QLatin1Char('"') : path;
   const DownloadOutcome outcome =
-      FetchLogs(profile.Settings, globals().ProgramDir, printProgress, trust);
+      FetchLogs(profile.Settings, globals().ProgramDir, printProgress, trust).outcome;
   if (outcome == DownloadOutcome::NotStarted)
     return fail(QStringLiteral("the download could not start: no FTP server in the profile"));
   return outcome == DownloadOutcome::Finished ? kExitOk : kExitFailed;
@@ -536,9 +580,12 @@ const std::initializer_list<Command> kCommands = {
      "prints its path; --check prints what the analyser says about it instead.\n"
      "--period sets the reporting period as the run dialog's option N (0 to 7),\n"
      "with the profile's dates or the ones given.", cfg},
-    {"run", "PROFILE [--offline] [--period N [FD FM FY TD TM TY]] [--show]",
+    {"run", "PROFILE [--offline] [--period N [FD FM FY TD TM TY]] [--show] [--no-wait]",
      "Runs the analysis of PROFILE as the window does (download, resolver,\n"
-     "analyser) and prints the report's path; --show opens the report.", run},
+     "analyser) and prints the report's path; --show opens the report. A run\n"
+     "that fails exits with 1 and says why; the old report is kept. Another\n"
+     "run of the program folder is waited for (--no-wait: fail at once).\n"
+     "SIGTERM or SIGINT stops the analyser (exit 143 or 130).", run},
     {"fetch", "PROFILE [--accept-certificate] [--accept-host-key]",
      "Downloads the log files of PROFILE from its FTP, FTPS or SFTP server.\n"
      "--accept-certificate pins the certificate an FTPS server shows;\n"

@@ -65,5 +65,5 @@ printf 'kestrum-cli run:     median %6.2f s, best %6.2f s  (rounds: %s)\n' "$p" 
 # The best rounds are the least disturbed by other work on the machine.
 printf 'overhead:            best %6.2f s (ratio %.3f), median %6.2f s (ratio %.3f)\n' \
   "$(calc "$pl - $al")" "$(calc "$pl / $al")" "$(calc "$p - $a")" "$(calc "$p / $a")"
-printf 'aim: overhead <= 1 s + 2%% of the analyser (%.2f s)\n' "$(calc "1 + 0.02 * $a")"
-printf 'issue figure (analyser alone, 1M lines, 158 MB, every report): about 3.2 s, 126 MiB\n'
+printf 'aim: ratio <= 1.10, overhead <= 0.05 s + 3%% of the analyser (%.2f s)\n' "$(calc "0.05 + 0.03 * $a")"
+printf 'measured before the run learned of its end at once: kestrum-cli 1.02 s, analyser 0.45-0.59 s\n'

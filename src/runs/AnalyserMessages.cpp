@@ -28,6 +28,11 @@ AnalyserMessage finished(AnalyserMessage message) {
   return message;
 }
 
+// "S: Successful requests: 8226": the summary of one log.
+bool isSummaryLine(const QString &line) {
+  return line.startsWith(QLatin1String("S: "));
+}
+
 } // namespace
 
 QList<AnalyserMessage> ParseAnalyserMessages(const QString &errorOutput) {
@@ -37,6 +42,8 @@ QList<AnalyserMessage> ParseAnalyserMessages(const QString &errorOutput) {
   for (QString line : errorOutput.split(QLatin1Char('\n'))) {
     if (line.endsWith(QLatin1Char('\r')))
       line.chop(1);
+    if (isSummaryLine(line))
+      continue;
     const auto continued = kContinued.match(line);
     if (continued.hasMatch() || (open && line.startsWith(QLatin1Char(' ')))) {
       const QString rest = line.mid(continued.capturedLength()).trimmed();
@@ -69,11 +76,41 @@ QList<AnalyserMessage> ConfigurationProblems(const QList<AnalyserMessage> &messa
   return problems;
 }
 
-QList<AnalyserMessage> LastRunMessages(const QString &programDir) {
+QString LastRunOutput(const QString &programDir) {
   QByteArray bytes;
   if (!readSmallFile(programDir + QLatin1String(kAnalyserMessagesFile), 4 << 20, bytes).ok())
     return {};
-  return ParseAnalyserMessages(QString::fromLocal8Bit(bytes));
+  return QString::fromLocal8Bit(bytes);
+}
+
+QList<AnalyserMessage> LastRunMessages(const QString &programDir) {
+  return ParseAnalyserMessages(LastRunOutput(programDir));
+}
+
+AnalyserRunSummary SummariseAnalyserOutput(const QString &errorOutput) {
+  AnalyserRunSummary summary;
+  // "S: Unwanted lines: 0": every count but the two dates adds to the lines read.
+  static const QRegularExpression count(QStringLiteral("^S: ([^:]+): (\\d+)\\s*$"));
+  for (QString line : errorOutput.split(QLatin1Char('\n'))) {
+    if (line.endsWith(QLatin1Char('\r')))
+      line.chop(1);
+    if (const auto m = count.match(line); m.hasMatch()) {
+      summary.counted = true;
+      const qint64 n = m.captured(2).toLongLong();
+      summary.linesRead += n;
+      if (m.captured(1) == QLatin1String("Successful requests"))
+        summary.requests += n;
+    }
+  }
+  static const QRegularExpression unopened(
+      QStringLiteral("^Warning F: Failed to open logfile (.*): ignoring it"));
+  for (const AnalyserMessage &message : ParseAnalyserMessages(errorOutput)) {
+    if (const auto m = unopened.match(message.text); m.hasMatch())
+      summary.unopenedLogs << m.captured(1);
+    else if (message.text.startsWith(QLatin1String("Fatal error:")) && summary.fatalError.isEmpty())
+      summary.fatalError = message.text;
+  }
+  return summary;
 }
 
 QString ConfigurationWarningCount(qsizetype n) {

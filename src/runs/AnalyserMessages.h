@@ -22,7 +22,8 @@ struct AnalyserMessage {
   }
 };
 
-// Splits the analyser's standard error into its messages.
+// Splits the analyser's standard error into its messages. The summary
+// lines that a run asks for (below) are not messages and are left out.
 QList<AnalyserMessage> ParseAnalyserMessages(const QString &errorOutput);
 
 // The configuration warnings among them that are not known to be harmless.
@@ -32,8 +33,25 @@ QList<AnalyserMessage> ConfigurationProblems(const QList<AnalyserMessage> &messa
 // wrote to standard error, replaced by every run.
 inline constexpr const char *kAnalyserMessagesFile = "analog-messages.txt";
 
-// The messages of the last hidden run (none when there is no such file).
+// What the last run wrote to standard error (empty when there is no such file).
+QString LastRunOutput(const QString &programDir);
+
+// The messages of the last run (none when there is no such file).
 QList<AnalyserMessage> LastRunMessages(const QString &programDir);
+
+// The analyser's command-line argument that adds its summary of each log
+// ("S: Successful requests: 8226", ...) to what it writes to standard error.
+inline constexpr const char *kLogSummaryArgument = "+V+S";
+
+// What the analyser said about the logs it read, from its standard error.
+struct AnalyserRunSummary {
+  bool counted = false;      // summary lines were there
+  qint64 linesRead = 0;      // every line of every log: requests, unwanted and corrupt lines
+  qint64 requests = 0;       // successful requests
+  QStringList unopenedLogs;  // logs it could not open
+  QString fatalError;        // "Fatal error: ..." when it gave up
+};
+AnalyserRunSummary SummariseAnalyserOutput(const QString &errorOutput);
 
 // "2 configuration warnings" and the like; empty for none.
 QString ConfigurationWarningCount(qsizetype warnings);

@@ -36,7 +36,7 @@ private:
 
 } // namespace
 
-DownloadOutcome FetchLogs(const ProfileSettings &settings, const QString &programDir,
+DownloadResult FetchLogs(const ProfileSettings &settings, const QString &programDir,
                           const std::function<void(const QString &)> &print,
                           const FetchTrust &trust) {
   PrintingView view(print);
@@ -45,7 +45,7 @@ DownloadOutcome FetchLogs(const ProfileSettings &settings, const QString &progra
   QEventLoop loop;
   QObject::connect(&download, &FtpDownload::Closed, &loop, &QEventLoop::quit, Qt::QueuedConnection);
   loop.exec();
-  return download.Outcome();
+  return download.Result();
 }
 
 } // namespace kestrum

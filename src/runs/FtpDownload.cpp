@@ -50,12 +50,22 @@ bool isSafeName(const QString &name) {
   return true;
 }
 
+// The settings with a remote directory that ends in '/', as the file names
+// are joined to it without a separator (an empty one stays empty: the
+// server's starting folder).
+ProfileSettings withRemoteDirSlash(ProfileSettings settings) {
+  QString &dir = settings.FtpRemoteDir;
+  if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
+    dir += QLatin1Char('/');
+  return settings;
+}
+
 } // namespace
 
 FtpDownload::FtpDownload(const ProfileSettings &settings, const QString &programDir,
                          DownloadView &view, int startDelayMs, const FetchTrust &trust,
                          QObject *parent)
-    : QObject(parent), settings_(settings),
+    : QObject(parent), settings_(withRemoteDirSlash(settings)),
       localFolder_(localFolderFor(settings.ProfileDir, programDir)), programDir_(programDir),
       trust_(trust), view_(view) {
   connect(&Downloader_, &FtpTransfer::StateChanged, this, &FtpDownload::Downloader_StateChanged);
@@ -303,6 +313,7 @@ QString FtpDownload::GetStrFromChunk() {
 
 void FtpDownload::ShowError(const QString &text) {
   errorShown_ = true;
+  errorText_ = text;
   view_.SetCurrentAction(text);
   view_.AwaitCancel();
 }

@@ -42,6 +42,12 @@ enum class DownloadOutcome {
   NotStarted, // the first command could not be started (no host)
 };
 
+// How a download ended, with the error text shown when there was one.
+struct DownloadResult {
+  DownloadOutcome outcome = DownloadOutcome::Running;
+  QString error;
+};
+
 // The log download of one profile over FTP, FTPS or SFTP (the server
 // field's prefix chooses): change to the remote directory, list
 // the files matching the pattern, fetch each into the profile directory
@@ -62,6 +68,9 @@ public:
 
   void CancelBut_Click();
   DownloadOutcome Outcome() const { return outcome_; }
+  // The last "error:" text shown (empty when none was).
+  const QString &ErrorText() const { return errorText_; }
+  DownloadResult Result() const { return {outcome_, errorText_}; }
 
 signals:
   void Closed();
@@ -95,6 +104,7 @@ private:
   int FileCount = 0;
   QStringList Files; // from index 1; index 0 unused
   bool errorShown_ = false;
+  QString errorText_;
   bool closing_ = false;
   bool closedSignalled_ = false;
   DownloadOutcome outcome_ = DownloadOutcome::Running;

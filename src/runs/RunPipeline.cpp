@@ -9,9 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <QTime>
 
 #include <cmath>
+#include <sys/statvfs.h>
 
 namespace kestrum {
 namespace {
@@ -35,6 +37,38 @@ int32_t roundHalfEven(double value) {
 bool programFileExists(const QString &path) {
   const QFileInfo file(path);
   return file.isFile() && !file.fileName().startsWith(QLatin1Char('.'));
+}
+
+// How often a run that waits for another one tries the lock again.
+constexpr int kLockRetryMs = 100;
+// A report that ends before this many bytes is looked at for its end tag.
+constexpr qint64 kReportTailBytes = 4096;
+
+// Whether the analyser's HTML report stops before its end: a full disk or
+// a killed analyser leaves it cut, mid-tag. Other output formats have no
+// end mark to look for.
+bool htmlReportCut(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  if (!file.read(kReportTailBytes).toLower().contains("<html"))
+    return false; // not HTML (or XHTML): plain text, computer output, ...
+  file.seek(qMax<qint64>(0, file.size() - kReportTailBytes));
+  return !file.readAll().toLower().contains("</html>");
+}
+
+// Whether the file system holding path has no room left for this user.
+bool diskFull(const QString &path) {
+  struct statvfs fs {};
+  if (::statvfs(QFile::encodeName(path).constData(), &fs) != 0)
+    return false;
+  return (::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) == 0;
+}
+
+QString countsText(const AnalyserRunSummary &counts) {
+  return QStringLiteral("%1 lines read, %2 successful requests")
+      .arg(counts.linesRead)
+      .arg(counts.requests);
 }
 
 } // namespace
@@ -64,6 +98,14 @@ RunPipeline::RunPipeline(Profile &profile, RunServices services)
     services_.download = &noDownload_;
   if (!services_.clock)
     services_.clock = &systemClock_;
+  lockRetry_.setInterval(kLockRetryMs);
+}
+
+// A run that goes away with its owner takes its program with it (the
+// handle kills it) and leaves the old report.
+RunPipeline::~RunPipeline() {
+  if (busy_)
+    DiscardReport(staging_);
 }
 
 int32_t RunPipeline::Now() const {
@@ -75,7 +117,10 @@ int32_t RunPipeline::Elapsed() const {
 }
 
 QString RunPipeline::ReportPath() const {
-  return services_.front->Inputs().ProgramDir + profile_.Settings.OutFile;
+  const QString &outFile = profile_.Settings.OutFile;
+  if (QDir::isAbsolutePath(outFile))
+    return outFile;
+  return services_.front->Inputs().ProgramDir + outFile;
 }
 
 void RunPipeline::SetPanels(const QString &main, const QString &status) {
@@ -86,20 +131,26 @@ void RunPipeline::SetPanels(const QString &main, const QString &status) {
 // ---- Run menu ----------------------------------------------------------------
 
 void RunPipeline::mnuRunAnalog_Click() {
+  if (busy_)
+    return; // one run at a time: the entries are disabled meanwhile
   runStart_ = Now();
   DoRun(false);
 }
 
 void RunPipeline::mnuRunResult_Click() {
+  if (busy_)
+    return;
   ShowResultAfterRun = true;
   mnuRunAnalog_Click();
 }
 
 void RunPipeline::mnuRunShow_Click() {
-  services_.front->OpenWithShell(ReportPath());
+  OpenReport(ReportPath());
 }
 
 void RunPipeline::mnuRunCreate_Click() {
+  if (busy_)
+    return; // the running analyser reads analog.cfg
   const int32_t start = Now();
   SetPanels(QStringLiteral("creating Analog configuration file..."), QStringLiteral("creating"));
   services_.front->ReadWindowIntoProfile();
@@ -112,23 +163,156 @@ void RunPipeline::mnuRunCreate_Click() {
 }
 
 void RunPipeline::mnuRunCreateRun_Click() {
+  if (busy_)
+    return;
   runStart_ = Now();
   DoRun(true);
 }
 
+void RunPipeline::mnuRunStop_Click() {
+  if (!busy_)
+    return;
+  if (!program_) { // still waiting for the folder
+    AbandonRun();
+    return;
+  }
+  stopping_ = true;
+  services_.front->SetPanelText(QStringLiteral("Main"), QStringLiteral("stopping Analog..."));
+  program_->Stop(3000);
+}
+
 // ---- The run -----------------------------------------------------------------
+
+void RunPipeline::BeginRun() {
+  busy_ = true;
+  stopping_ = false;
+  waitAnnounced_ = false;
+  downloadFailure_.clear();
+  staging_ = {};
+  outcome_ = {};
+  analyserFinished_ = false;
+  services_.front->RunStateChanged(true);
+}
+
+// Puts everything back the way it was before the run: the folder lock, the
+// current folder, the watched program.
+void RunPipeline::EndRun() {
+  lockRetry_.stop();
+  lockRetry_.disconnect();
+  if (lock_)
+    lock_->Release();
+  program_.reset();
+  runningProgram_ = None;
+  if (!savedDir_.isEmpty())
+    QDir::setCurrent(savedDir_);
+  busy_ = false;
+  services_.front->RunStateChanged(false);
+}
+
+void RunPipeline::FailRun(const QStringList &reasons) {
+  DiscardReport(staging_);
+  outcome_.state = RunOutcome::Failed;
+  outcome_.reasons = reasons;
+  EndRun();
+  SetPanels(QStringLiteral("Analog run failed: ") + reasons.value(0), QStringLiteral("failed"));
+  services_.messages->show(QStringLiteral("Analog run failed:\r\n") +
+                               reasons.join(QStringLiteral("\r\n")),
+                           MessageIcon::Exclamation, QStringLiteral("Kestrum"));
+}
+
+// A run that ends before any program ran (a message has said why).
+void RunPipeline::AbandonRun() {
+  outcome_.state = RunOutcome::Stopped;
+  EndRun();
+  SetPanels(QStringLiteral("Analog run stopped"), QStringLiteral("stopped"));
+}
 
 void RunPipeline::DoRun(bool NoCFG) {
   services_.front->ReadWindowIntoProfile();
   SetPanels(QStringLiteral("preparing to run Analog..."), QStringLiteral("running"));
-  analyserFinished_ = false;
+  BeginRun();
+  const RunInputs inputs = services_.front->Inputs();
+  savedDir_ = QDir::currentPath();
+  if (!services_.tellurix) {
+    EndRun();
+    services_.messages->show(QStringLiteral("The Tellurix control is not available, so the end of "
+                                            "a run cannot be watched - no run is started."),
+                             MessageIcon::Critical, kErrorTitle);
+    SetPanels(QStringLiteral("Analog run not started"), QStringLiteral("editing"));
+    return;
+  }
+  QTemporaryFile probe(inputs.ProgramDir + QStringLiteral(".kestrum-write-XXXXXX"));
+  if (!probe.open()) {
+    FailRun({QStringLiteral("Kestrum cannot write in the program folder %1 (%2)")
+                 .arg(inputs.ProgramDir, probe.errorString())});
+    return;
+  }
+  probe.close();
+  lock_ = std::make_unique<RunLock>(inputs.ProgramDir);
+  TakeLockThenRun(NoCFG);
+}
+
+// Another run of the folder (this program's or another one's) shares
+// analog.cfg, the report and the DNS cache: wait for it to end.
+void RunPipeline::TakeLockThenRun(bool NoCFG) {
+  const RunInputs inputs = services_.front->Inputs();
+  switch (lock_->TryTake(inputs.ProfileName)) {
+  case RunLock::Try::Taken:
+    lockRetry_.stop();
+    lockRetry_.disconnect();
+    RunLocked(NoCFG);
+    return;
+  case RunLock::Try::Failed:
+    FailRun({QStringLiteral("Kestrum cannot lock the program folder %1 (%2)")
+                 .arg(inputs.ProgramDir, lock_->Error())});
+    return;
+  case RunLock::Try::Busy:
+    break;
+  }
+  const QString holder = lock_->Holder();
+  const QString other = holder.isEmpty() ? QStringLiteral("another profile") : holder;
+  if (!inputs.WaitForOtherRun) {
+    FailRun({QStringLiteral("the run of %1 is using the program folder %2")
+                 .arg(other, inputs.ProgramDir)});
+    return;
+  }
+  if (!waitAnnounced_) {
+    waitAnnounced_ = true;
+    services_.front->ShowWaiting(QStringLiteral("waiting for the run of %1 to end").arg(other));
+  }
+  if (!lockRetry_.isActive()) {
+    QObject::connect(&lockRetry_, &QTimer::timeout, [this, NoCFG] { TakeLockThenRun(NoCFG); });
+    lockRetry_.start();
+  }
+}
+
+void RunPipeline::RunLocked(bool NoCFG) {
   const ProfileSettings &s = profile_.Settings;
   const RunInputs inputs = services_.front->Inputs();
-  if (!inputs.OfflineMode && s.FtpEnabled != 0)
-    services_.download->Download(profile_);
-  if (!NoCFG)
-    MakeCFG(profile_, {inputs.ProgramDir, inputs.OfflineMode, inputs.TimeSpecs},
-            *services_.messages);
+  if (!inputs.OfflineMode && s.FtpEnabled != 0) {
+    const DownloadResult download = services_.download->Download(profile_);
+    if (download.outcome == DownloadOutcome::Cancelled)
+      downloadFailure_ = QStringLiteral("the download of the log files was cancelled");
+    else if (download.outcome != DownloadOutcome::Finished)
+      downloadFailure_ = QStringLiteral("the download of the log files failed") +
+                         (download.error.isEmpty() ? QString() : QStringLiteral(" (") +
+                                                                     download.error +
+                                                                     QLatin1Char(')'));
+    if (!busy_)
+      return; // stopped while the download ran
+  }
+  if (!NoCFG) {
+    const Result written = MakeCFG(
+        profile_, {inputs.ProgramDir, inputs.OfflineMode, inputs.TimeSpecs}, *services_.messages);
+    if (!written.ok()) {
+      // The writer has said why; the analyser would read an old file.
+      outcome_.state = RunOutcome::Failed;
+      outcome_.reasons = {written.error};
+      EndRun();
+      SetPanels(QStringLiteral("Analog run failed: ") + written.error, QStringLiteral("failed"));
+      return;
+    }
+  }
 
   if (s.UseExternalDns == 0 || inputs.OfflineMode) {
     StartAnalog();
@@ -136,13 +320,13 @@ void RunPipeline::DoRun(bool NoCFG) {
   }
   const QString resolver = inputs.ProgramDir + s.ExternalDnsProgram;
   if (!programFileExists(resolver)) {
+    EndRun();
     services_.messages->show(QStringLiteral("External DNS resolver: ") + s.ExternalDnsProgram +
                                  QStringLiteral(" not found - please ensure it is installed "
                                                 "(copied) into the Kestrum root dir!"),
                              MessageIcon::Critical, kErrorTitle);
     return;
   }
-  savedDir_ = QDir::currentPath();
   QDir::setCurrent(inputs.ProgramDir);
   services_.front->SetPanelText(QStringLiteral("Main"),
                                 QStringLiteral("running external DNS resolver..."));
@@ -157,45 +341,37 @@ void RunPipeline::StartAnalog() {
   const QString programDir = services_.front->Inputs().ProgramDir;
   const QString analyser = programDir + QLatin1String(kAnalyserFile);
   if (!programFileExists(analyser)) {
+    EndRun();
     services_.messages->show(QStringLiteral("Analog logfile analyzer not found - please ensure "
                                             "it is installed (copied) into the Kestrum root dir!"),
                              MessageIcon::Critical, kErrorTitle);
     return;
   }
-  savedDir_ = QDir::currentPath();
   QDir::setCurrent(programDir);
   services_.front->SetPanelText(QStringLiteral("Main"), QStringLiteral("running Analog..."));
-  // A hidden analyser's messages are kept for the user; the file always
-  // holds those of the last run (none when its output was shown).
+  // What the analyser writes to standard error is kept for the user (and
+  // read for the run's outcome); the file holds that of the last run.
   const QString messages = programDir + QLatin1String(kAnalyserMessagesFile);
-  QFile::remove(messages);
-  QStringList arguments;
-  chartDir_.clear();
-  if (const auto charts = ChartFolderFor(programDir + QStringLiteral("analog.cfg"), programDir);
-      charts && QDir().mkpath(charts->localDir)) {
-    chartDir_ = charts->localDir;
-    arguments = charts->arguments;
-  }
+  staging_ = StageReport(programDir + QStringLiteral("analog.cfg"), programDir);
+  const QStringList arguments = staging_.arguments << QLatin1String(kLogSummaryArgument);
   if (!StartProgram(analyser, arguments, programDir,
                     WindowStyleFor(profile_.Settings.ShowAnalogWindow),
-                    QStringLiteral("Analog logfile analyzer"), messages)) {
-    if (!chartDir_.isEmpty())
-      QDir().rmdir(chartDir_);
+                    QStringLiteral("Analog logfile analyzer"), messages))
     return;
-  }
   Watch(analyser, Analyser);
 }
 
 // A program file that is there but cannot be started is reported like a
-// missing one (same title and icon, with the reason) and no watch is armed;
-// the current folder goes back to where it was.
+// missing one (same title and icon, with the reason) and the run ends.
 bool RunPipeline::StartProgram(const QString &program, const QStringList &args,
                                const QString &programDir, WindowStyle style,
-                               const QString &failureText, const QString &hiddenErrorLog) {
+                               const QString &failureText, const QString &errorLog) {
   QString reason;
-  if (services_.programs->Start(program, args, programDir, style, hiddenErrorLog, &reason))
+  program_ = services_.programs->Start(program, args, programDir, style, errorLog, &reason);
+  if (program_)
     return true;
-  QDir::setCurrent(savedDir_);
+  DiscardReport(staging_);
+  EndRun();
   services_.messages->show(failureText + QStringLiteral(" could not be started (") + reason +
                                QStringLiteral(") - please ensure it is an executable program "
                                               "in the Kestrum root dir!"),
@@ -203,16 +379,46 @@ bool RunPipeline::StartProgram(const QString &program, const QStringList &args,
   return false;
 }
 
-void RunPipeline::Watch(const QString &programPath, Program program) {
+bool RunPipeline::Watch(const QString &programPath, Program program) {
   runningProgram_ = program;
-  if (!services_.tellurix)
-    return;
   std::vector<Variant> args{Variant(programPath), Variant(kEndCheckInterval)};
-  services_.tellurix->Invoke(kCheckAppEndDispid, InvokeKind::Method, args, nullptr);
+  const int32_t error =
+      services_.tellurix->Invoke(kCheckAppEndDispid, InvokeKind::Method, args, nullptr);
+  if (error == 0)
+    return true;
+  // Unwatched, the run would never end: stop the program it started.
+  program_->Stop(0);
+  DiscardReport(staging_);
+  EndRun();
+  services_.messages->show(QStringLiteral("The Tellurix control could not watch the end of %1 "
+                                          "(error %2) - the run is stopped.")
+                               .arg(programPath)
+                               .arg(error),
+                           MessageIcon::Critical, kErrorTitle);
+  SetPanels(QStringLiteral("Analog run stopped"), QStringLiteral("editing"));
+  return false;
 }
 
 void RunPipeline::Tellurix_CheckedAppEnd() {
   RunFront &front = *services_.front;
+  if (runningProgram_ != None && program_ && program_->Running()) {
+    // The watch saw no process it counts, but the program this run started
+    // still runs (it changed its name, say): watch it again.
+    Watch(services_.front->Inputs().ProgramDir +
+              (runningProgram_ == Analyser ? QLatin1String(kAnalyserFile)
+                                           : profile_.Settings.ExternalDnsProgram),
+          Program(runningProgram_));
+    return;
+  }
+  if ((runningProgram_ == Resolver || runningProgram_ == Analyser) && stopping_) {
+    front.SetPanelText(QStringLiteral("RunTime"),
+                       QStringLiteral("Time: ") + FormatElapsed(Elapsed()));
+    DiscardReport(staging_);
+    outcome_.state = RunOutcome::Stopped;
+    EndRun();
+    SetPanels(QStringLiteral("Analog run stopped"), QStringLiteral("stopped"));
+    return;
+  }
   switch (runningProgram_) {
   case Resolver:
     front.SetPanelText(QStringLiteral("RunTime"),
@@ -222,42 +428,102 @@ void RunPipeline::Tellurix_CheckedAppEnd() {
                        QStringLiteral("External DNS resolver finished in ") +
                            FormatElapsed(Elapsed()));
     runningProgram_ = None;
+    program_.reset();
     StartAnalog();
     return;
-  case Analyser: {
-    front.SetPanelText(QStringLiteral("RunTime"),
-                       QStringLiteral("Time: ") + FormatElapsed(Elapsed()));
-    // Configuration warnings of a hidden run are not to go unseen.
-    problems_ = ConfigurationProblems(LastRunMessages(front.Inputs().ProgramDir));
-    const QString warnings = ConfigurationWarningCount(problems_.size());
-    front.SetPanelText(QStringLiteral("Status"), warnings.isEmpty()
-                                                     ? QStringLiteral("finished")
-                                                     : QStringLiteral("finished, ") + warnings);
-    analyserFinished_ = true;
-    if (!chartDir_.isEmpty())
-      QDir().rmdir(chartDir_); // only when no chart was written into it
-    if (ShowResultAfterRun) {
-      front.OpenWithShell(ReportPath());
-      ShowResultAfterRun = false;
-    }
-    if (!front.Inputs().NoFinishAnnounce) {
-      services_.messages->beep();
-      services_.messages->show(QStringLiteral("Analog finished running\r\nTime: ") +
-                                   FormatElapsed(Elapsed()),
-                               MessageIcon::Information, QStringLiteral("Analog finished"));
-    }
-    QDir::setCurrent(savedDir_);
-    SetPanels(warnings.isEmpty() ? QStringLiteral("Analog run finished")
-                                 : QStringLiteral("Analog run finished with ") + warnings +
-                                       QStringLiteral(" (Tools > Analyser messages...)"),
-              QStringLiteral("editing"));
-    runningProgram_ = None;
+  case Analyser:
+    AnalyserEnded();
     return;
-  }
   default:
     services_.messages->show(QStringLiteral("An Error occured in running other applications"),
                              MessageIcon::Information, QStringLiteral("Error"));
   }
+}
+
+// Why the analyser's run did not give a fresh report from the user's logs
+// (empty when it did). Reads what the analyser wrote to standard error.
+QStringList RunPipeline::AnalyserFailures() {
+  QStringList reasons;
+  if (const auto exit = program_->Exit()) {
+    if (exit->signalled)
+      reasons << QStringLiteral("the analyser was killed (signal %1)").arg(exit->code);
+    else if (exit->code != 0)
+      reasons << QStringLiteral("the analyser ended with exit code %1").arg(exit->code);
+  }
+  const QString output = LastRunOutput(services_.front->Inputs().ProgramDir);
+  outcome_.counts = SummariseAnalyserOutput(output);
+  const AnalyserRunSummary &counts = outcome_.counts;
+  if (!counts.fatalError.isEmpty())
+    reasons << QStringLiteral("the analyser stopped: ") + counts.fatalError;
+  for (const QString &log : counts.unopenedLogs)
+    reasons << QStringLiteral("the log file %1 could not be opened").arg(log);
+  // Without its messages (a run shown in a terminal) the counts are unknown.
+  if (reasons.isEmpty() && !output.isEmpty() && counts.linesRead == 0)
+    reasons << QStringLiteral("no log line was read");
+  const QString report =
+      staging_.stagedReport.isEmpty() ? staging_.reportPath : staging_.stagedReport;
+  if (reasons.isEmpty() && !report.isEmpty()) {
+    const QFileInfo written(report);
+    if (!written.isFile() || written.size() == 0)
+      reasons << QStringLiteral("the analyser wrote no report %1").arg(staging_.reportPath);
+    else if (diskFull(report) || htmlReportCut(report))
+      reasons << QStringLiteral("the report %1 was cut short (is the disk full?)")
+                     .arg(staging_.reportPath);
+  }
+  if (!downloadFailure_.isEmpty())
+    reasons << downloadFailure_;
+  if (reasons.isEmpty())
+    if (const Result committed = CommitReport(staging_); !committed.ok())
+      reasons << committed.error;
+  return reasons;
+}
+
+void RunPipeline::AnalyserEnded() {
+  RunFront &front = *services_.front;
+  front.SetPanelText(QStringLiteral("RunTime"), QStringLiteral("Time: ") + FormatElapsed(Elapsed()));
+  analyserFinished_ = true;
+  outcome_.report = staging_.reportPath;
+  // Configuration warnings are not to go unseen.
+  problems_ = ConfigurationProblems(LastRunMessages(front.Inputs().ProgramDir));
+  if (const QStringList reasons = AnalyserFailures(); !reasons.isEmpty()) {
+    FailRun(reasons);
+    return;
+  }
+  outcome_.state = RunOutcome::Succeeded;
+  const QString warnings = ConfigurationWarningCount(problems_.size());
+  front.SetPanelText(QStringLiteral("Status"), warnings.isEmpty()
+                                                   ? QStringLiteral("finished")
+                                                   : QStringLiteral("finished, ") + warnings);
+  EndRun();
+  if (ShowResultAfterRun) {
+    OpenReport(ReportPath());
+    ShowResultAfterRun = false;
+  }
+  if (!front.Inputs().NoFinishAnnounce) {
+    services_.messages->beep();
+    QString notice = QStringLiteral("Analog finished running\r\nTime: ") + FormatElapsed(Elapsed());
+    if (outcome_.counts.counted)
+      notice += QStringLiteral("\r\n") + countsText(outcome_.counts);
+    services_.messages->show(notice, MessageIcon::Information, QStringLiteral("Analog finished"));
+  }
+  SetPanels(warnings.isEmpty() ? QStringLiteral("Analog run finished")
+                               : QStringLiteral("Analog run finished with ") + warnings +
+                                     QStringLiteral(" (Tools > Analyser messages...)"),
+            QStringLiteral("editing"));
+}
+
+// Opens the report with the desktop's program for it; when there is none
+// (or it fails), says where the report is.
+void RunPipeline::OpenReport(const QString &report) {
+  if (!QFileInfo::exists(report)) {
+    services_.messages->show(QStringLiteral("There is no report yet at\r\n") + report,
+                             MessageIcon::Information, QStringLiteral("Kestrum"));
+    return;
+  }
+  if (!services_.front->OpenWithShell(report))
+    services_.messages->show(QStringLiteral("No program could open the report. It is here:\r\n") +
+                                 report,
+                             MessageIcon::Information, QStringLiteral("Kestrum"));
 }
 
 } // namespace kestrum

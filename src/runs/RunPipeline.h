@@ -1,6 +1,9 @@
 #pragma once
 
 #include "AnalyserMessages.h"
+#include "FtpDownload.h"
+#include "ReportStaging.h"
+#include "RunLock.h"
 
 #include "platform/Automation.h"
 #include "platform/Messages.h"
@@ -9,7 +12,10 @@
 
 #include <QString>
 
+#include <QTimer>
+
 #include <cstdint>
+#include <memory>
 
 namespace kestrum {
 
@@ -24,6 +30,8 @@ struct RunInputs {
   bool OfflineMode = false;
   bool NoFinishAnnounce = false;
   QString TimeSpecs;
+  QString ProfileName;  // named to a run that waits for this one
+  bool WaitForOtherRun = true; // false: a run that finds the folder busy fails at once
 };
 
 // The side of a run that the user sees: the window, or the console of
@@ -36,8 +44,14 @@ public:
   virtual void ReadWindowIntoProfile() {}
   // The status panels "Main", "Status" and "RunTime".
   virtual void SetPanelText(const QString &key, const QString &text) = 0;
-  // Opens a document with its registered application; failures are ignored.
-  virtual void OpenWithShell(const QString &file) = 0;
+  // Opens a document with its registered application; false when nothing
+  // could open it.
+  virtual bool OpenWithShell(const QString &file) = 0;
+  // A run started (true) or ended (false): the window disables its Run
+  // entries meanwhile.
+  virtual void RunStateChanged(bool /*running*/) {}
+  // The run waits for another run of the program folder to end.
+  virtual void ShowWaiting(const QString &text) { SetPanelText(QStringLiteral("Main"), text); }
 };
 
 // The seconds-since-midnight clock, with fractions.
@@ -53,17 +67,25 @@ public:
 };
 
 // Fetching the log files before a run; returns when the transfer has ended,
-// whatever its outcome.
+// whatever its outcome, and tells how it ended.
 class LogDownload {
 public:
   virtual ~LogDownload() = default;
-  virtual void Download(Profile &profile) = 0;
+  virtual DownloadResult Download(Profile &profile) = 0;
 };
 
-// The FTP transfer is not part of this build: the step does nothing.
+// No transfer: the step does nothing.
 class NoLogDownload : public LogDownload {
 public:
-  void Download(Profile &) override {}
+  DownloadResult Download(Profile &) override { return {DownloadOutcome::Finished, {}}; }
+};
+
+// How the last run ended.
+struct RunOutcome {
+  enum State { None, Succeeded, Failed, Stopped } state = None;
+  QStringList reasons;       // why it failed, in plain words
+  AnalyserRunSummary counts; // what the analyser read
+  QString report;            // the report written (absolute; empty when unknown)
 };
 
 struct RunServices {
@@ -85,9 +107,11 @@ QString FormatElapsed(int32_t seconds);
 int32_t ElapsedSince(int32_t start, double now);
 
 // The analyser run: the Run menu's decisions, DoRun, StartAnalog and the end
-// handler. The outside programs are started without waiting; their end comes
-// back only through the control's CheckedAppEnd event, which the host passes
-// to Tellurix_CheckedAppEnd. No process handle is kept.
+// handler. The outside programs are started as children without waiting;
+// their end comes back through the control's CheckedAppEnd event, which the
+// host passes to Tellurix_CheckedAppEnd; the started program's handle then
+// tells how it ended. One run at a time per program folder (RunLock); the
+// report is staged and replaces the old one only when the run succeeded.
 class RunPipeline {
 public:
   enum Program : int32_t { None = 0, Analyser = 1, Resolver = 2 };
@@ -95,6 +119,7 @@ public:
   static constexpr const char *kAnalyserFile = "analog";
 
   RunPipeline(Profile &profile, RunServices services);
+  ~RunPipeline();
 
   // Run menu.
   void mnuRunAnalog_Click();
@@ -102,13 +127,19 @@ public:
   void mnuRunShow_Click();
   void mnuRunCreate_Click();
   void mnuRunCreateRun_Click();
+  // Ends the run: the started program gets SIGTERM, then SIGKILL after 3 s;
+  // the old report stays.
+  void mnuRunStop_Click();
 
   void DoRun(bool NoCFG = false);
   void StartAnalog();
   void Tellurix_CheckedAppEnd();
 
-  // The report file: ProgramDir & OutFile.
+  // The report file: ProgramDir & OutFile, or OutFile when it is absolute.
   QString ReportPath() const;
+  // A run is waiting for the folder or running a program.
+  bool Busy() const { return busy_; }
+  const RunOutcome &LastOutcome() const { return outcome_; }
 
   bool ShowResultAfterRun = false;
   int32_t RunningProgram() const { return runningProgram_; }
@@ -120,9 +151,18 @@ public:
 
 private:
   void SetPanels(const QString &main, const QString &status);
-  void Watch(const QString &programPath, Program program);
+  void TakeLockThenRun(bool NoCFG);
+  void RunLocked(bool NoCFG);
+  bool Watch(const QString &programPath, Program program);
   bool StartProgram(const QString &program, const QStringList &args, const QString &programDir,
-                    WindowStyle style, const QString &failureText, const QString &hiddenErrorLog);
+                    WindowStyle style, const QString &failureText, const QString &errorLog);
+  void AnalyserEnded();
+  QStringList AnalyserFailures();
+  void OpenReport(const QString &report);
+  void BeginRun();
+  void EndRun();
+  void FailRun(const QStringList &reasons);
+  void AbandonRun();
   int32_t Elapsed() const;
   int32_t Now() const;
 
@@ -131,7 +171,15 @@ private:
   NoLogDownload noDownload_;
   SystemRunClock systemClock_;
   QString savedDir_;
-  QString chartDir_; // the folder the analyser writes its charts into, when the run chose one
+  std::unique_ptr<RunLock> lock_;
+  QTimer lockRetry_;
+  std::unique_ptr<StartedProgram> program_;
+  ReportStaging staging_;
+  QString downloadFailure_;
+  bool busy_ = false;
+  bool stopping_ = false;
+  bool waitAnnounced_ = false;
+  RunOutcome outcome_;
   int32_t runStart_ = 0;
   int32_t runningProgram_ = None;
   bool analyserFinished_ = false;

@@ -6,10 +6,10 @@
 
 namespace kestrum {
 
-void QtDesktopActions::OpenWithShell(const QString &fileOrAddress) {
+bool QtDesktopActions::OpenWithShell(const QString &fileOrAddress) {
   const QUrl url = QUrl(fileOrAddress);
   const bool isAddress = url.isValid() && url.scheme().size() > 1; // "C:" is no scheme
-  QDesktopServices::openUrl(isAddress ? url : QUrl::fromLocalFile(fileOrAddress));
+  return QDesktopServices::openUrl(isAddress ? url : QUrl::fromLocalFile(fileOrAddress));
 }
 
 void QtDesktopActions::StartEditor(const QString &argument) {

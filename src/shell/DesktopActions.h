@@ -5,12 +5,12 @@
 namespace kestrum {
 
 // What the window asks of the desktop: open a file or address with its
-// registered application, and start the text editor on a file. Neither
-// waits, and failures are ignored.
+// registered application (false when nothing could), and start the text
+// editor on a file. Neither waits.
 class DesktopActions {
 public:
   virtual ~DesktopActions() = default;
-  virtual void OpenWithShell(const QString &fileOrAddress) = 0;
+  virtual bool OpenWithShell(const QString &fileOrAddress) = 0;
   virtual void StartEditor(const QString &argument) = 0;
 };
 
@@ -18,7 +18,7 @@ public:
 // else the desktop's default opener; documents through QDesktopServices.
 class QtDesktopActions : public DesktopActions {
 public:
-  void OpenWithShell(const QString &fileOrAddress) override;
+  bool OpenWithShell(const QString &fileOrAddress) override;
   void StartEditor(const QString &argument) override;
 };
 

@@ -89,6 +89,7 @@ MForm::MForm(MFormServices services, QWidget *parent) : QMainWindow(parent) {
   if (services.hostTellurix)
     HostTellurix();
   BuildRunPipeline(services);
+  RunStateChanged(false);
   resize(1000, 720);
 }
 
@@ -153,6 +154,7 @@ void MForm::BindMenus() {
   bind("mnuRunCreateShow", [this] { mnuRunCreateShow_Click(); });
   bind("mnuRunCreateRun", [this] { mnuRunCreateRun_Click(); });
   bind("mnuRunSettings", [this] { mnuRunSettings_Click(); });
+  bind("mnuRunStop", [this] { pipeline_->mnuRunStop_Click(); });
   bind("mnuToolsOptions", [this] { windows_->Options(); });
   bind("mnuHelpTips", [this] { windows_->TipsAndTricks(); });
   bind("mnuHelpTOD", [this] { windows_->TipOfDay(false); });
@@ -222,7 +224,7 @@ void MForm::BuildToolbar() {
     button->setToolTip(QString::fromUtf8(def.tooltip));
     connect(button, &QAction::triggered, this, [this, key] { ToolB_ButtonClick(key); });
     toolButtons_.insert(key, button);
-    if (key == QLatin1String("Save") || key == QLatin1String("RunAndSettings") ||
+    if (key == QLatin1String("Save") || key == QLatin1String("Stop") ||
         key == QLatin1String("ConSet"))
       toolB_->addSeparator();
   }
@@ -369,18 +371,32 @@ void MForm::BuildRunPipeline(const MFormServices &services) {
 }
 
 // The download step of a run: frmDownload, modal, until the exchange ends.
-void MForm::WindowLogDownload::Download(Profile &profile) {
-  ShowDownloadWindow(profile.Settings, globals().ProgramDir, window_);
+DownloadResult MForm::WindowLogDownload::Download(Profile &profile) {
+  return ShowDownloadWindow(profile.Settings, globals().ProgramDir, window_);
 }
 
 RunInputs MForm::Inputs() const {
   const ProgramGlobals &g = globals();
-  return {g.ProgramDir, g.Settings.Options.OfflineMode != 0,
-          g.Settings.Options.NoFinishAnnounce != 0, g.TimeSpecs};
+  RunInputs inputs{g.ProgramDir, g.Settings.Options.OfflineMode != 0,
+                   g.Settings.Options.NoFinishAnnounce != 0, g.TimeSpecs};
+  inputs.ProfileName = g.CurrentProfilePath;
+  return inputs;
 }
 
-void MForm::OpenWithShell(const QString &file) {
-  desktop_->OpenWithShell(file);
+bool MForm::OpenWithShell(const QString &file) {
+  return desktop_->OpenWithShell(file);
+}
+
+// While a run goes on, only Stop is offered.
+void MForm::RunStateChanged(bool running) {
+  for (const char *name : {"mnuRunAnalog", "mnuRunResult", "mnuRunCreate", "mnuRunCreateRun",
+                           "mnuRunSettings"})
+    menuEntry(QString::fromLatin1(name))->setEnabled(!running);
+  menuEntry(QStringLiteral("mnuRunStop"))->setEnabled(running);
+  for (const ToolButtonDef &def : toolbarTable())
+    if (const QString entry = QString::fromLatin1(def.menuEntry); entry.startsWith(u"mnuRun"))
+      toolButtons_.value(QString::fromLatin1(def.key))
+          ->setEnabled(menuEntry(entry)->isEnabled());
 }
 
 void MForm::mnuRunAnalog_Click() {
@@ -666,6 +682,14 @@ void MForm::mnuFileExit_Click() {
 // Closing the window runs Exit: a cancelled save prompt or settings that
 // could not be written keep it open; otherwise the program ends.
 void MForm::closeEvent(QCloseEvent *event) {
+  if (pipeline_->Busy()) {
+    if (messages_->show(QStringLiteral("A run is in progress. Stop it and quit?"),
+                        MessageIcon::Question, QStringLiteral("Kestrum"),
+                        MessageButtons::YesNo) != MessageAnswer::Yes) {
+      event->ignore();
+      return;
+    }
+  }
   if (!document_->mnuFileExit_Click()) {
     event->ignore();
     return;

@@ -167,7 +167,8 @@ private:
   RunInputs Inputs() const override;
   void ReadWindowIntoProfile() override { ReadWriteWindow(false); }
   void SetPanelText(const QString &key, const QString &text) override { setPanelText(key, text); }
-  void OpenWithShell(const QString &file) override;
+  bool OpenWithShell(const QString &file) override;
+  void RunStateChanged(bool running) override;
 
   ControlRegistry controls_;
 
@@ -179,7 +180,7 @@ private:
   class WindowLogDownload : public LogDownload {
   public:
     explicit WindowLogDownload(QWidget *window) : window_(window) {}
-    void Download(Profile &profile) override;
+    DownloadResult Download(Profile &profile) override;
 
   private:
     QWidget *window_;

@@ -31,6 +31,8 @@ constexpr MenuEntryDef kMenus[] = {
     {"mnuRunCreateRun", -1, "Run Analog with existing config file", "", false},
     {"-", -1, "", "", false},
     {"mnuRunSettings", -1, "Run Analog with &settings...", "", false},
+    {"-", -1, "", "", false},
+    {"mnuRunStop", -1, "S&top Analog", "", false},
     {"mnuTools", -1, "&Tools", "", true},
     {"mnuToolsDeleteURL", -1, "Delete unresolved URL's...", "", false},
     {"mnuToolsAnalogMessages", -1, "&Analyser messages...", "", false},
@@ -54,6 +56,7 @@ constexpr ToolButtonDef kToolButtons[] = {
     {"Run", "Just run Analog", "mnuRunAnalog", "Run"},
     {"RunAndSee", "Run Analog and show results", "mnuRunResult", "RunAndSee"},
     {"RunAndSettings", "Run Analog with special settings", "mnuRunSettings", "RunAndSettings"},
+    {"Stop", "Stop Analog", "mnuRunStop", "Stop"},
     {"ConSet", "Change connection state", "mnuFileOffline", "ConYes"},
     {"See", "See results", "mnuRunShow", "See"},
 };

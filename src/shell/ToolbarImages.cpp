@@ -44,6 +44,18 @@ QIcon runImage(QColor mark) {
   return QIcon(pixmap);
 }
 
+// A red square: stop the run.
+QIcon stopImage() {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(140, 30, 25), 1.5));
+  p.setBrush(QColor(210, 50, 40));
+  p.drawRoundedRect(QRectF(7, 7, 18, 18), 2, 2);
+  return QIcon(pixmap);
+}
+
 } // namespace
 
 QHash<QString, QIcon> ToolbarImageList(const QStyle *style) {
@@ -54,6 +66,7 @@ QHash<QString, QIcon> ToolbarImageList(const QStyle *style) {
   images.insert(QStringLiteral("Run"), runImage(QColor()));
   images.insert(QStringLiteral("RunAndSee"), runImage(QColor(70, 130, 220)));
   images.insert(QStringLiteral("RunAndSettings"), runImage(QColor(230, 170, 30)));
+  images.insert(QStringLiteral("Stop"), stopImage());
   images.insert(QStringLiteral("See"), style->standardIcon(QStyle::SP_FileDialogContentsView));
   images.insert(QStringLiteral("ConYes"), connectionImage(true));
   images.insert(QStringLiteral("ConNo"), connectionImage(false));

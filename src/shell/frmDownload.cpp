@@ -83,11 +83,11 @@ void frmDownload::reject() {
     QDialog::reject();
 }
 
-DownloadOutcome ShowDownloadWindow(const ProfileSettings &settings, const QString &programDir,
+DownloadResult ShowDownloadWindow(const ProfileSettings &settings, const QString &programDir,
                                    QWidget *parent) {
   frmDownload window(settings, programDir, parent);
   window.exec();
-  return window.Download().Outcome();
+  return window.Download().Result();
 }
 
 } // namespace kestrum

@@ -48,7 +48,7 @@ private:
 
 // The download step of a run: shows frmDownload modally for the profile's
 // FTP settings and returns when it has closed, whatever the outcome.
-DownloadOutcome ShowDownloadWindow(const ProfileSettings &settings, const QString &programDir,
+DownloadResult ShowDownloadWindow(const ProfileSettings &settings, const QString &programDir,
                                    QWidget *parent = nullptr);
 
 } // namespace kestrum

@@ -119,7 +119,7 @@ TEST(CliRun, FailsWhenTheAnalyserCannotRunOrLeavesNoReportOrTheConfigurationIsOl
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(run.err.contains(QLatin1String("Internal Error: Error creating .cfg file")))
       << qPrintable(run.err);
-  EXPECT_TRUE(run.out.contains(QLatin1String("Status: finished")));
+  EXPECT_TRUE(run.out.contains(QLatin1String("Status: failed"))) << qPrintable(run.out);
 
   run = folder.cli({QStringLiteral("run"), folder.file(QStringLiteral("Missing.Kestrum"))});
   EXPECT_EQ(run.exitCode, 1);

@@ -21,7 +21,10 @@ public:
   void SetPanelText(const QString &key, const QString &text) override {
     history << key + QLatin1Char('=') + text;
   }
-  void OpenWithShell(const QString &file) override { opened << file; }
+  bool OpenWithShell(const QString &file) override {
+    opened << file;
+    return true;
+  }
 
   RunInputs inputs;
   QStringList history;
@@ -30,7 +33,10 @@ public:
 
 class CountingDownload : public LogDownload {
 public:
-  void Download(Profile &) override { ++downloads; }
+  DownloadResult Download(Profile &) override {
+    ++downloads;
+    return {DownloadOutcome::Finished, {}};
+  }
   int downloads = 0;
 };
 
@@ -51,7 +57,7 @@ protected:
 
   // Waits for the end of whatever the pipeline started.
   bool finish() {
-    return waitFor([this] { return pipeline->RunningProgram() == RunPipeline::None; });
+    return waitFor([this] { return !pipeline->Busy(); });
   }
   void useResolver(const char *program, const char *params = "") {
     profile.Settings.UseExternalDns = kTrue16;
@@ -70,7 +76,7 @@ protected:
   PropertyBag bag = TellurixHost::FormPropertyBag();
   Profile profile;
   RecordingFront front;
-  DetachedProgramStart programs;
+  ChildProgramStart programs;
   CountingDownload download;
   std::unique_ptr<RunPipeline> pipeline;
 };

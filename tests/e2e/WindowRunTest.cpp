@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 namespace kestrum::testing {
 namespace {
 
@@ -34,7 +36,7 @@ protected:
     RunFixture::TearDown();
   }
   bool finish() {
-    return waitFor([this] { return window->Pipeline().RunningProgram() == RunPipeline::None; });
+    return waitFor([this] { return !window->Pipeline().Busy(); });
   }
   QString panel(const char *key) const { return window->panelText(QLatin1String(key)); }
 
@@ -64,8 +66,10 @@ TEST_F(WindowRun, RunAndShowResultProducesOpensAndAnnouncesTheReport) {
   EXPECT_EQ(messages.shown[0].text, QStringLiteral("<beep>"));
   EXPECT_EQ(messages.shown[1].title, QStringLiteral("Analog finished"));
   EXPECT_EQ(messages.shown[1].icon, MessageIcon::Information);
-  EXPECT_EQ(messages.shown[1].text,
-            QStringLiteral("Analog finished running\r\n") + panel("RunTime"));
+  EXPECT_TRUE(messages.shown[1].text.contains(QRegularExpression(
+      QStringLiteral("^Analog finished running\r\n") + QRegularExpression::escape(panel("RunTime")) +
+      QStringLiteral("\r\n\\d+ lines read, \\d+ successful requests$"))))
+      << qPrintable(messages.shown[1].text);
   EXPECT_EQ(statusAtAnnouncement, QStringLiteral("finished"));
   EXPECT_EQ(QDir::currentPath(), startDir);
 
@@ -109,6 +113,84 @@ TEST_F(WindowRun, TheRunDialogsPeriodStaysForLaterRuns) {
   ASSERT_TRUE(finish());
   EXPECT_TRUE(readText(cfg).contains(QStringLiteral("FROM -00-00-07\r\nTO -00-00-00\r\n")));
   EXPECT_EQ(desktop.opened.size(), 1);
+}
+
+// A run whose log is a pipe that never delivers: the analyser waits.
+class BlockedWindowRun : public WindowRun {
+protected:
+  void SetUp() override {
+    WindowRun::SetUp();
+    globals().Settings.Options.NoFinishAnnounce = kTrue16;
+    window->menuEntry(QStringLiteral("mnuRunAnalog"))->trigger();
+    ASSERT_TRUE(finish());
+    oldReport = readText(report());
+    ASSERT_FALSE(oldReport.isEmpty());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.file(QStringLiteral("never.log"))).constData(),
+                       0600),
+              0);
+    window->profile().Settings.LogFile = QStringLiteral("./never.log");
+    window->InitWindow();
+  }
+  QString report() const { return programDir() + QStringLiteral("./Report.html"); }
+  bool enabled(const char *entry) const {
+    return window->menuEntry(QLatin1String(entry))->isEnabled();
+  }
+  QString oldReport;
+};
+
+TEST_F(BlockedWindowRun, WhileARunGoesOnOnlyStopIsOfferedAndStopKeepsTheOldReport) {
+  EXPECT_FALSE(enabled("mnuRunStop"));
+  window->menuEntry(QStringLiteral("mnuRunAnalog"))->trigger();
+  EXPECT_TRUE(window->Pipeline().Busy());
+  for (const char *entry : {"mnuRunAnalog", "mnuRunResult", "mnuRunCreateRun", "mnuRunSettings"})
+    EXPECT_FALSE(enabled(entry)) << entry;
+  EXPECT_FALSE(window->toolButton(QStringLiteral("Run"))->isEnabled());
+  EXPECT_TRUE(window->toolButton(QStringLiteral("Stop"))->isEnabled());
+  EXPECT_TRUE(enabled("mnuRunStop"));
+
+  // Closing asks first; No keeps the window and the run.
+  messages.answers.push_back(MessageAnswer::No);
+  EXPECT_FALSE(window->close());
+  ASSERT_FALSE(messages.shown.empty());
+  EXPECT_EQ(messages.shown.back().text, QStringLiteral("A run is in progress. Stop it and quit?"));
+  EXPECT_EQ(messages.shown.back().icon, MessageIcon::Question);
+  EXPECT_EQ(messages.shown.back().title, QStringLiteral("Kestrum"));
+  EXPECT_TRUE(window->Pipeline().Busy());
+
+  window->ToolB_ButtonClick(QStringLiteral("Stop"));
+  ASSERT_TRUE(finish());
+  EXPECT_EQ(panel("Status"), QStringLiteral("stopped"));
+  EXPECT_EQ(panel("Main"), QStringLiteral("Analog run stopped"));
+  EXPECT_EQ(readText(report()), oldReport);
+  EXPECT_TRUE(enabled("mnuRunAnalog"));
+  EXPECT_FALSE(enabled("mnuRunStop"));
+}
+
+TEST_F(WindowRun, NoRunStartsWithoutTheControl) {
+  window.reset();
+  window = std::make_unique<MForm>(MFormServices{&messages, &dialogs, &desktop, false});
+  ASSERT_TRUE(window->OpenData().ok());
+  window->InitWindow();
+  window->menuEntry(QStringLiteral("mnuRunResult"))->trigger();
+  EXPECT_FALSE(window->Pipeline().Busy());
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].title, QStringLiteral("Kestrum error"));
+  EXPECT_EQ(messages.shown[0].icon, MessageIcon::Critical);
+  EXPECT_TRUE(messages.shown[0].text.startsWith(QLatin1String("The Tellurix control is not")));
+  EXPECT_EQ(panel("Status"), QStringLiteral("editing"));
+  EXPECT_FALSE(QFileInfo::exists(programDir() + QStringLiteral("Report.html")));
+}
+
+TEST_F(WindowRun, WhenNothingCanOpenTheReportItsPathIsShown) {
+  globals().Settings.Options.NoFinishAnnounce = kTrue16;
+  desktop.openSucceeds = false;
+  window->menuEntry(QStringLiteral("mnuRunResult"))->trigger();
+  ASSERT_TRUE(finish());
+  const QString report = programDir() + QStringLiteral("./Report.html");
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text,
+            QStringLiteral("No program could open the report. It is here:\r\n") + report);
+  EXPECT_EQ(messages.shown[0].icon, MessageIcon::Information);
 }
 
 } // namespace

@@ -48,4 +48,42 @@ TEST(AnalyserMessages, OtherTextIsKeptAndNothingIsLost) {
   EXPECT_TRUE(ParseAnalyserMessages(QString()).isEmpty());
 }
 
+// What a run reads off the analyser's standard error: the summary of each
+// log (asked for with +V+S), the logs it could not open, a fatal error.
+TEST(AnalyserMessages, TheRunSummaryCountsEveryLogAndNamesWhatWentWrong) {
+  const QString said = QStringLiteral(
+      "analog: Analog CE version 6.0.17/Unix\n"
+      "S: Successful requests: 8226\n"
+      "S: Redirected requests: 143\n"
+      "S: Failed requests: 156\n"
+      "S: Requests returning informational status code: 0\n"
+      "S: Status code not given: 0\n"
+      "S: Unwanted lines: 2\n"
+      "S: Corrupt lines: 1\n"
+      "S: Earliest entry in logfile:  1/Sep/25:0248\n"
+      "S: Latest entry in logfile: 12/Oct/25:2248\n"
+      "analog: Warning F: Failed to open logfile ./missing 1.log: ignoring it\n"
+      "  (For help on all errors and warnings, see /usr/share/doc/analog/docs/errors.html)\n"
+      "S: Successful requests: 4\r\n"
+      "S: Corrupt lines: 1\r\n"
+      "analog: Fatal error: failed to open output file /x/r.html for writing:\n"
+      "  exiting\n");
+  const AnalyserRunSummary summary = SummariseAnalyserOutput(said);
+  EXPECT_TRUE(summary.counted);
+  EXPECT_EQ(summary.linesRead, 8226 + 143 + 156 + 2 + 1 + 4 + 1);
+  EXPECT_EQ(summary.requests, 8226 + 4);
+  EXPECT_EQ(summary.unopenedLogs, QStringList{QStringLiteral("./missing 1.log")});
+  EXPECT_EQ(summary.fatalError,
+            QStringLiteral("Fatal error: failed to open output file /x/r.html for writing: "
+                           "exiting"));
+  // The summary lines are no messages of their own.
+  for (const AnalyserMessage &m : ParseAnalyserMessages(said))
+    EXPECT_FALSE(m.text.startsWith(QLatin1String("S: "))) << m.text.toStdString();
+
+  const AnalyserRunSummary nothing = SummariseAnalyserOutput(QString());
+  EXPECT_FALSE(nothing.counted);
+  EXPECT_EQ(nothing.linesRead, 0);
+  EXPECT_TRUE(nothing.unopenedLogs.isEmpty());
+}
+
 } // namespace

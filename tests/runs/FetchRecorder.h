@@ -26,7 +26,8 @@ inline Fetch fetchLogs(const ProfileSettings &settings, const QString &programDi
                        const FetchTrust &trust = {}) {
   Fetch f;
   f.outcome = FetchLogs(
-      settings, programDir, [&f](const QString &text) { f.texts << text; }, trust);
+                  settings, programDir, [&f](const QString &text) { f.texts << text; }, trust)
+                  .outcome;
   return f;
 }
 

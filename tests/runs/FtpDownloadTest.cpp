@@ -53,6 +53,7 @@ TEST_F(FtpDownloadTest, FetchesEveryMatchingLogByteIdentical) {
     QStringList serverOptions;
     QString user, password;
     bool relativeProfileDir;
+    QString remoteDir = QStringLiteral("/logs/");
   };
   const std::vector<Case> cases = {
       {"anonymous", {}, {}, {}, false},
@@ -62,6 +63,7 @@ TEST_F(FtpDownloadTest, FetchesEveryMatchingLogByteIdentical) {
        "s3cret pass",
        false},
       {"relative profile directory", {}, {}, {}, true},
+      {"remote directory without a trailing slash", {}, {}, {}, false, QStringLiteral("/logs")},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,6 +85,7 @@ TEST_F(FtpDownloadTest, FetchesEveryMatchingLogByteIdentical) {
         settingsFor(server, c.relativeProfileDir ? QStringLiteral("../local") : local());
     s.FtpUser = c.user;
     s.FtpPassword = c.password;
+    s.FtpRemoteDir = c.remoteDir;
     const Fetch f = fetch(s);
 
     EXPECT_EQ(f.outcome, DownloadOutcome::Finished) << f.texts.join('\n').toStdString();

@@ -26,7 +26,7 @@ int main(int argc, char *argv[]) {
   s.FtpTimeout = 3;
   s.FtpShowDownloaded = kTrue16;
   s.ProfileDir = QString::fromLocal8Bit(argv[2]);
-  const DownloadOutcome outcome = ShowDownloadWindow(s, QDir::currentPath());
+  const DownloadOutcome outcome = ShowDownloadWindow(s, QDir::currentPath()).outcome;
   std::printf("outcome %d\n", int(outcome));
   return 0;
 }

@@ -42,10 +42,14 @@ public:
 
 class RecordingDesktop : public DesktopActions {
 public:
-  void OpenWithShell(const QString &fileOrAddress) override { opened << fileOrAddress; }
+  bool OpenWithShell(const QString &fileOrAddress) override {
+    opened << fileOrAddress;
+    return openSucceeds;
+  }
   void StartEditor(const QString &argument) override { edited << argument; }
   QStringList opened;
   QStringList edited;
+  bool openSucceeds = true; // false: as if no program could open anything
 };
 
 // Records the dialogs; tells what to show (by kind) and does nothing else.
