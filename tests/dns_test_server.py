@@ -2,8 +2,10 @@
 """A small DNS server on 127.0.0.1 for the resolver's tests and
 benchmark. Answers PTR queries for the addresses it is given, NXDOMAIN for
 all others, and never answers the "silent" ones; each answer after a chosen
-delay. Prints "PORT n" once listening and appends every query name it
-receives to --queries (one line each)."""
+delay. With --stop-after N it answers the first N queries only and then
+falls silent, as a name server that stops answering mid-run. Prints
+"PORT n" once listening and appends every query name it receives to
+--queries (one line each)."""
 
 import argparse
 import ipaddress
@@ -28,6 +30,8 @@ def main():
     parser.add_argument("--silent", action="append", default=[],
                         help="ADDRESS that never gets an answer")
     parser.add_argument("--delay-ms", type=float, default=0)
+    parser.add_argument("--stop-after", type=int, default=-1,
+                        help="answer this many queries, then none")
     parser.add_argument("--queries", help="file that gets every query name")
     args = parser.parse_args()
 
@@ -64,6 +68,7 @@ def main():
 
     threading.Thread(target=sender, daemon=True).start()
     count = 0
+    received = 0
     while True:
         data, client = sock.recvfrom(4096)
         try:
@@ -73,7 +78,8 @@ def main():
         qname = str(request.q.qname).lower()
         if log:
             log.write(qname + "\n")
-        if qname in silent:
+        received += 1
+        if qname in silent or 0 <= args.stop_after < received:
             continue
         reply = request.reply()
         if request.q.qtype == QTYPE.PTR and qname in names:

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -23,11 +24,15 @@ struct LibraryInit {
   }
 };
 
+using Clock = std::chrono::steady_clock;
+
 struct Batch {
   const ReverseResolver::Done *done = nullptr;
   size_t pending = 0;
-  size_t replies = 0;    // look-ups the name server answered (any answer)
-  size_t unanswered = 0; // look-ups that got no answer at all
+  size_t replies = 0;                          // look-ups the name server answered (any answer)
+  size_t unanswered = 0;                       // look-ups that got no answer at all
+  size_t unansweredInRow = 0;                  // ... since the last answer
+  Clock::time_point lastAnswer = Clock::now(); // or the start
 };
 
 struct Lookup {
@@ -69,10 +74,14 @@ void finished(void *arg, int status, int /*timeouts*/, unsigned char *answer, in
   --batch.pending;
   if (status == ARES_EDESTRUCTION)
     return;
-  if (answered(status))
+  if (answered(status)) {
     ++batch.replies;
-  else
+    batch.unansweredInRow = 0;
+    batch.lastAnswer = Clock::now();
+  } else {
     ++batch.unanswered;
+    ++batch.unansweredInRow;
+  }
   std::string name;
   hostent *host = nullptr;
   // The parser copies an address into the host entry; only the name is used.
@@ -123,27 +132,39 @@ bool ReverseResolver::run(const std::vector<std::string> &addresses, const Done 
   // The server counts as unreachable when this many look-ups went
   // unanswered before any answer came.
   const size_t unreachableAfter = std::min(addresses.size(), std::max<size_t>(limit, 8));
-  const auto unreachable = [&] {
-    if (batch.replies > 0 || unreachableAfter == 0 || batch.unanswered < unreachableAfter)
+  const auto silence = std::chrono::milliseconds(std::max(1, options_.silenceMs));
+  const size_t unansweredInRow = static_cast<size_t>(std::max(1, options_.unansweredInRow));
+  // Asking on would only write every remaining address as unresolved, and at
+  // a few look-ups a second while each one waits out its time-out.
+  const auto givenUp = [&] {
+    const bool stopped =
+        batch.unansweredInRow >= unansweredInRow || Clock::now() - batch.lastAnswer >= silence;
+    const bool neverAnswered =
+        batch.replies == 0 && unreachableAfter > 0 && batch.unanswered >= unreachableAfter;
+    if (!stopped && !neverAnswered)
       return false;
-    error = options_.server.isEmpty()
-                ? QStringLiteral("no name server answered")
-                : QStringLiteral("the name server %1 does not answer").arg(options_.server);
+    if (batch.replies > 0)
+      error = QStringLiteral("the name servers stopped answering");
+    else
+      error = options_.server.isEmpty()
+                  ? QStringLiteral("no name server answered")
+                  : QStringLiteral("the name server %1 does not answer").arg(options_.server);
     return true;
   };
   size_t next = 0;
   while (next < addresses.size() || batch.pending > 0) {
-    while (next < addresses.size() && batch.pending < limit) {
-      const std::string question = reverseName(addresses[next]);
-      auto *lookup = new Lookup{&batch, next++};
-      ++batch.pending;
-      if (question.empty())
-        finished(lookup, ARES_ENOTFOUND, 0, nullptr, 0);
-      else
-        ares_query(channel, question.c_str(), ns_c_in, ns_t_ptr, finished, lookup);
-    }
-    if (unreachable())
+    if (givenUp())
       return false; // owner's ares_destroy ends the rest with ARES_EDESTRUCTION
+    while (next < addresses.size() && batch.pending < limit) {
+      const size_t index = next++;
+      const std::string question = reverseName(addresses[index]);
+      if (question.empty()) {
+        done(index, {}); // nothing to ask; says nothing about the server
+        continue;
+      }
+      ++batch.pending;
+      ares_query(channel, question.c_str(), ns_c_in, ns_t_ptr, finished, new Lookup{&batch, index});
+    }
     if (batch.pending == 0)
       continue;
 
@@ -176,7 +197,7 @@ bool ReverseResolver::run(const std::vector<std::string> &addresses, const Done 
     }
     tick();
   }
-  return !unreachable();
+  return !givenUp();
 }
 
 } // namespace kestrum::dns

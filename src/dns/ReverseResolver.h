@@ -13,6 +13,10 @@ struct ResolverOptions {
   QString server;       // "HOST[:PORT]"; empty: the system's name servers
   int timeoutMs = 2000; // first wait for an answer; c-ares doubles it per try
   int tries = 2;
+  // Giving up on name servers that stopped answering: no answer of any kind
+  // for this long, or this many look-ups in a row without one.
+  int silenceMs = 10000;
+  int unansweredInRow = 50;
 };
 
 // Reverse (PTR) look-ups of many addresses with c-ares, `inFlight` at a time.
@@ -27,9 +31,12 @@ public:
   explicit ReverseResolver(ResolverOptions options) : options_(std::move(options)) {}
 
   // Resolves every address. Fails (with `error`) when the resolver cannot
-  // be set up or when the name server cannot be reached at all: no answer
-  // came while every look-up of a whole round failed for want of one. After
-  // such a failure the results already passed to `done` must be dropped.
+  // be set up, when the name server cannot be reached at all (no answer
+  // came while every look-up of a whole round failed for want of one), or
+  // when the name servers stopped answering (`silenceMs` without an answer,
+  // or `unansweredInRow` look-ups in a row without one). Any answer, "no
+  // such name" included, counts as answering. After a failure the results
+  // already passed to `done` must be dropped.
   bool run(const std::vector<std::string> &addresses, const Done &done, const Tick &tick,
            int tickMs, QString &error);
 

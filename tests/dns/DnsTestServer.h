@@ -2,7 +2,9 @@
 
 // A real DNS server (tests/dns_test_server.py) on 127.0.0.1 and a free
 // port: PTR answers for the given addresses, NXDOMAIN for others, no answer
-// at all for the silent ones. Every query it receives is recorded.
+// at all for the silent ones, and none for any query after the first
+// `stopAfter` (when that is not negative). Every query it receives is
+// recorded.
 
 #include "TestFiles.h"
 #include "TestServerProcess.h"
@@ -19,9 +21,10 @@ namespace kestrum::test {
 class DnsTestServer {
 public:
   DnsTestServer(const std::map<std::string, std::string> &names, const QStringList &silent = {},
-                int delayMs = 0) {
-    QStringList args{QStringLiteral("--queries"), queriesFile(), QStringLiteral("--delay-ms"),
-                     QString::number(delayMs)};
+                int delayMs = 0, int stopAfter = -1) {
+    QStringList args{QStringLiteral("--queries"),    queriesFile(),
+                     QStringLiteral("--delay-ms"),   QString::number(delayMs),
+                     QStringLiteral("--stop-after"), QString::number(stopAfter)};
     for (const auto &[address, name] : names)
       args << QStringLiteral("--answer") << QString::fromStdString(address + "=" + name);
     for (const QString &address : silent)

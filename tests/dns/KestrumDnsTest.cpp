@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -195,6 +196,67 @@ TEST_F(KestrumDns, ANameServerThatCannotBeReachedLeavesTheCacheAsItWas) {
         << qPrintable(run.err);
     EXPECT_EQ(readAll(file("test.KestrumDNS")), oldCache);
   }
+}
+
+// A server that answers the first 20 queries and then nothing, before 2,000
+// addresses: timing out every one would take far longer than the run may.
+// Each case leaves one rule to end the run: 50 time-outs in a row (100 ms
+// each), or 10 s without an answer (no look-up times out in the test's time).
+TEST_F(KestrumDns, NameServersThatStopAnsweringEndTheRunAndLeaveTheCacheAsItWas) {
+  writeConfig();
+  QByteArray log;
+  for (int i = 0; i < 2000; ++i)
+    log += logLine(qPrintable(QStringLiteral("10.0.%1.%2").arg(i / 200).arg(i % 200 + 1)));
+  writeAll(file("access.log"), log);
+  const QByteArray oldCache = "1000 10.0.0.1 old.example\r\na damaged line\n1001 10.0.0.2 *\n";
+  struct Case {
+    const char *rule;
+    const char *timeoutMs;
+    qint64 atLeastMs;
+  };
+  const Case cases[] = {{"time-outs in a row", "100", 0}, {"silence", "600000", 10000}};
+  for (const Case &c : cases) {
+    writeAll(file("test.KestrumDNS"), oldCache);
+    DnsTestServer server({{"10.0.0.1", "first.example"}}, {}, 0, 20);
+    ASSERT_TRUE(server.started());
+    QElapsedTimer clock;
+    clock.start();
+    const ResolverRun run = resolve(server, {"--timeout", c.timeoutMs});
+    EXPECT_EQ(run.exitCode, 1) << c.rule << qPrintable(run.out) << qPrintable(run.err);
+    EXPECT_GE(clock.elapsed(), c.atLeastMs) << c.rule;
+    EXPECT_TRUE(run.err.endsWith("kestrum-dns: the name servers stopped answering; the DNS "
+                                 "cache ./test.KestrumDNS is left as it was\n"))
+        << c.rule << qPrintable(run.err);
+    EXPECT_FALSE(run.out.contains("written")) << c.rule << qPrintable(run.out);
+    EXPECT_EQ(readAll(file("test.KestrumDNS")), oldCache) << c.rule;
+    // The 20 answered, the time-outs that ended the run and those in flight.
+    EXPECT_LT(server.queries().size(), 100) << c.rule;
+  }
+}
+
+// 55 addresses never get an answer, more than the 50 in a row that end a
+// run, but each amid addresses answered "no such name".
+TEST_F(KestrumDns, AnswersBetweenTimeOutsKeepTheRunGoing) {
+  writeConfig();
+  QStringList silent;
+  QByteArray log;
+  for (int i = 0; i < 220; ++i) {
+    const QString address = QStringLiteral("10.0.%1.%2").arg(i / 200).arg(i % 200 + 1);
+    if (i % 4 == 3)
+      silent << address;
+    log += logLine(qPrintable(address));
+  }
+  writeAll(file("access.log"), log);
+  DnsTestServer server({{"10.0.0.1", "first.example"}}, silent);
+  ASSERT_TRUE(server.started());
+
+  const ResolverRun run = resolve(server, {"--timeout", "100"});
+  ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+  const auto entries = cacheEntries(file("test.KestrumDNS"));
+  EXPECT_EQ(entries.size(), 220u);
+  EXPECT_EQ(entries.at("10.0.0.1"), "first.example");
+  EXPECT_EQ(entries.at(silent.first().toStdString()), "*");
+  EXPECT_TRUE(run.out.contains(", 1 resolved, 219 unresolved\n")) << qPrintable(run.out);
 }
 
 TEST(KestrumDnsUsage, BadOptionsAreUsageErrors) {
