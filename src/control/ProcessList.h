@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -43,8 +45,35 @@ struct ProcessNames {
   std::string_view name;       // the kernel's name of the process (at most 15 bytes)
 };
 
-// Walks the live processes and calls visit(const ProcessNames &) for each.
-// Returns false when /proc cannot be read (no process visited).
+// Reads the facts of single processes below an open process folder. The
+// names handed out point into the reader and hold until its next read.
+class ProcessReader {
+public:
+  explicit ProcessReader(int procFd) : procFd_(procFd) {}
+
+  // Parent, state and name from the process's stat; false when it is gone or
+  // its stat cannot be read. The name is the kernel's name (as in comm).
+  struct Stat {
+    int32_t parent = 0;
+    bool ended = false; // ended, waiting to be reaped
+    std::string_view name;
+  };
+  bool stat(const char *pidName, Stat &out);
+  // The executable path of a live process this process may look into; empty
+  // when it has none, has ended or is gone.
+  std::string_view executable(const char *pidName);
+  // Executable and name of a live process; false when it is gone or has ended.
+  bool names(const char *pidName, ProcessNames &out);
+  // Whether the real or the effective user id of the process is uid.
+  bool ownedBy(const char *pidName, uid_t uid);
+
+private:
+  int procFd_;
+  char exe_[4096];
+  char text_[1024];
+};
+
+// Walks the live processes in /proc order.
 class ProcessScan {
 public:
   explicit ProcessScan(const char *procRoot = kProcRoot);
@@ -52,15 +81,19 @@ public:
   ProcessScan(const ProcessScan &) = delete;
   ProcessScan &operator=(const ProcessScan &) = delete;
 
+  // False when /proc cannot be read (no process is visited).
   bool ok() const { return dir_ != nullptr; }
   // The next live process; false at the end of the list.
   bool next(ProcessNames &out);
+  // The next process, live or ended, by its id (as text) only; false at the end.
+  const char *nextId();
+  // The open process folder.
+  int procFd() const { return dirFd_; }
 
 private:
   void *dir_ = nullptr; // DIR*
   int dirFd_ = -1;
-  char exe_[4096];
-  char stat_[1024];
+  ProcessReader reader_{-1};
 };
 
 } // namespace kestrum::tellurix
