@@ -72,14 +72,10 @@ void AppWatch::arm(const QString &appPath, int32_t checkTime) {
   // user's processes of that exact path. The answer holds until the next arm,
   // so that the end of the host's last program never widens the watch to
   // strangers, and a program the host starts later never narrows it.
-  std::vector<int32_t> running, ended;
-  scan(false, running, &ended, true);
-  if (kind_ == Kind::End && interval_ > 0) {
-    // A program that has ended already but is not yet reaped makes its pidfd
-    // readable at once: the end is learned without waiting for the first tick.
-    running.insert(running.end(), ended.begin(), ended.end());
-    exits_.watch(running);
-  }
+  Found found;
+  scan(false, found, true);
+  if (kind_ == Kind::End && interval_ > 0)
+    watchExits(found);
   if (interval_ > 0)
     timer_.start(interval_); // the first tick comes one interval after arming
 }
@@ -100,8 +96,13 @@ bool AppWatch::matches(std::string_view executable, std::string_view name) const
   return !shortName_.isEmpty() && equalsUpper(name, shortName_, tagAscii_);
 }
 
-AppWatch::ScanEnd AppWatch::scan(bool pump, std::vector<int32_t> &running,
-                                 std::vector<int32_t> *ended, bool decideScope) {
+void AppWatch::watchExits(Found &found) {
+  // The matching processes first: at most ProcessExits::kMaxWatched are watched.
+  found.running.insert(found.running.end(), found.related.begin(), found.related.end());
+  exits_.watch(found.running);
+}
+
+AppWatch::ScanEnd AppWatch::scan(bool pump, Found &found, bool arming) {
   const std::shared_ptr<bool> alive = alive_;
   auto between = [&alive] {
     QCoreApplication::processEvents();
@@ -114,7 +115,7 @@ AppWatch::ScanEnd AppWatch::scan(bool pump, std::vector<int32_t> &running,
   if (!tree.read(processes, pump ? std::function<bool()>(between) : nullptr) && !*alive)
     return ScanEnd::Released; // the control went away while events ran
   tree.markDescendantsOf(int32_t(getpid()));
-  if (decideScope)
+  if (arming)
     sameUser_ = !tree.hasLiveDescendant();
   const uid_t user = getuid(), effectiveUser = geteuid();
   ProcessReader reader(processes.procFd());
@@ -126,20 +127,25 @@ AppWatch::ScanEnd AppWatch::scan(bool pump, std::vector<int32_t> &running,
       continue;
     const std::string_view name = node.kernelName();
     if (node.ended) {
-      // A descendant that has ended and is not yet reaped never runs.
-      if (ended && matches(name, name))
-        ended->push_back(node.pid);
+      // A descendant that has ended and is not yet reaped never runs. At arm,
+      // one of the watched program makes its pidfd readable at once, so its
+      // end is learned without waiting for the first tick.
+      if (arming && matches(name, name))
+        found.related.push_back(node.pid);
       continue;
     }
     snprintf(id, sizeof id, "%d", node.pid);
     std::string_view executable = reader.executable(id);
     if (node.descendant) {
-      if (matches(executable.empty() ? name : executable, name))
-        running.push_back(node.pid);
+      // A descendant that does not match may be a launcher that waits for
+      // the watched program (or starts it after this scan): its end is
+      // watched too.
+      (matches(executable.empty() ? name : executable, name) ? found.running : found.related)
+          .push_back(node.pid);
     } else if (!executable.empty() && matchesPath(executable) &&
                (reader.ownedBy(id, user) ||
                 (effectiveUser != user && reader.ownedBy(id, effectiveUser)))) {
-      running.push_back(node.pid);
+      found.running.push_back(node.pid);
     }
     if (pump && !between())
       return ScanEnd::Released;
@@ -156,22 +162,22 @@ void AppWatch::tick() {
     rescanWanted_ = true;
     return;
   }
-  std::vector<int32_t> running;
+  Found found;
   do {
     rescanWanted_ = false;
     scanning_ = true;
-    running.clear();
-    if (scan(true, running, nullptr, false) == ScanEnd::Released)
+    found = Found();
+    if (scan(true, found, false) == ScanEnd::Released)
       return; // the control went away while events ran
     scanning_ = false;
   } while (rescanWanted_ && enabled_);
-  const bool seen = !running.empty();
+  const bool seen = !found.running.empty();
   const bool raise = kind_ == Kind::End ? !seen : seen;
   if (!enabled_)
     return;
   if (!raise) {
     if (kind_ == Kind::End && interval_ > 0)
-      exits_.watch(running); // the ones found now, for an end learned at once
+      watchExits(found); // the ones found now, for an end learned at once
     return;
   }
   disable(); // before the event, so that its handler may arm the watch again

@@ -59,13 +59,17 @@ public:
 
 private:
   enum class ScanEnd { Done, Released };
-  // Collects the counted processes that match: running ones, and with ended
-  // set also descendants that have ended and wait to be reaped. With pump,
-  // the thread's events run after each process; Released when the control
-  // went away meanwhile (nothing of this watch may be touched then). With
-  // decideScope, first decides which processes count (arming).
-  ScanEnd scan(bool pump, std::vector<int32_t> &running, std::vector<int32_t> *ended,
-               bool decideScope);
+  struct Found {
+    std::vector<int32_t> running; // counted processes that match the watched program
+    std::vector<int32_t> related; // descendants whose end may end the watched program's run
+  };
+  // Collects the counted processes that match, and the descendants that do
+  // not. With pump, the thread's events run after each process; Released
+  // when the control went away meanwhile (nothing of this watch may be
+  // touched then). Arming first decides which processes count.
+  ScanEnd scan(bool pump, Found &found, bool arming);
+  // Watches the ends of the processes found.
+  void watchExits(Found &found);
   void disable();
 
   Kind kind_;
