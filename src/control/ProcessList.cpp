@@ -102,34 +102,6 @@ std::string_view ProcessReader::executable(const char *pidName) {
   return length > 0 ? std::string_view(exe_, size_t(length)) : std::string_view();
 }
 
-bool ProcessReader::names(const char *pidName, ProcessNames &out) {
-  char path[300];
-  snprintf(path, sizeof path, "%s/exe", pidName);
-  const ssize_t exeLength = readlinkat(procFd_, path, exe_, sizeof exe_);
-  if (exeLength > 0) {
-    // A process with an executable link has not ended: its name is enough.
-    snprintf(path, sizeof path, "%s/comm", pidName);
-    ssize_t nameLength = readAt(procFd_, path, text_, sizeof text_);
-    if (nameLength < 0)
-      return false; // gone meanwhile
-    if (nameLength > 0 && text_[nameLength - 1] == '\n')
-      --nameLength;
-    out.executable = std::string_view(exe_, size_t(exeLength));
-    out.name = std::string_view(text_, size_t(nameLength));
-    return true;
-  }
-  // No link (a kernel thread, another user's process, or one that has
-  // ended and waits to be reaped): the state tells.
-  snprintf(path, sizeof path, "%s/stat", pidName);
-  const ssize_t statLength = readAt(procFd_, path, text_, sizeof text_);
-  StatFields stat;
-  if (statLength <= 0 || !parseStat(text_, statLength, stat) || hasEnded(stat.state))
-    return false;
-  out.name = stat.name;
-  out.executable = stat.name;
-  return true;
-}
-
 bool ProcessReader::ownedBy(const char *pidName, uid_t uid) {
   char path[300];
   snprintf(path, sizeof path, "%s/status", pidName);
@@ -162,7 +134,6 @@ ProcessScan::ProcessScan(const char *procRoot) {
     if (!dir_ && listFd >= 0)
       close(listFd);
   }
-  reader_ = ProcessReader(dirFd_);
 }
 
 ProcessScan::~ProcessScan() {
@@ -179,13 +150,6 @@ const char *ProcessScan::nextId() {
     if (isPidName(entry->d_name))
       return entry->d_name;
   return nullptr;
-}
-
-bool ProcessScan::next(ProcessNames &out) {
-  while (const char *id = nextId())
-    if (reader_.names(id, out))
-      return true;
-  return false;
 }
 
 std::optional<std::vector<TaskEntry>> takeProcessSnapshot(const char *procRoot) {

@@ -39,14 +39,8 @@ inline constexpr char kProcRoot[] = "/proc";
 // are left out). nullopt when the process folder cannot be read.
 std::optional<std::vector<TaskEntry>> takeProcessSnapshot(const char *procRoot = kProcRoot);
 
-// What the watch compares of one live process.
-struct ProcessNames {
-  std::string_view executable; // readlink of exe, else the name
-  std::string_view name;       // the kernel's name of the process (at most 15 bytes)
-};
-
 // Reads the facts of single processes below an open process folder. The
-// names handed out point into the reader and hold until its next read.
+// texts handed out point into the reader and hold until its next read.
 class ProcessReader {
 public:
   explicit ProcessReader(int procFd) : procFd_(procFd) {}
@@ -62,8 +56,6 @@ public:
   // The executable path of a live process this process may look into; empty
   // when it has none, has ended or is gone.
   std::string_view executable(const char *pidName);
-  // Executable and name of a live process; false when it is gone or has ended.
-  bool names(const char *pidName, ProcessNames &out);
   // Whether the real or the effective user id of the process is uid.
   bool ownedBy(const char *pidName, uid_t uid);
 
@@ -73,7 +65,7 @@ private:
   char text_[1024];
 };
 
-// Walks the live processes in /proc order.
+// Walks the entries of the process folder in /proc order.
 class ProcessScan {
 public:
   explicit ProcessScan(const char *procRoot = kProcRoot);
@@ -83,9 +75,7 @@ public:
 
   // False when /proc cannot be read (no process is visited).
   bool ok() const { return dir_ != nullptr; }
-  // The next live process; false at the end of the list.
-  bool next(ProcessNames &out);
-  // The next process, live or ended, by its id (as text) only; false at the end.
+  // The id (as text) of the next process, live or ended; null at the end.
   const char *nextId();
   // The open process folder.
   int procFd() const { return dirFd_; }
@@ -93,7 +83,6 @@ public:
 private:
   void *dir_ = nullptr; // DIR*
   int dirFd_ = -1;
-  ProcessReader reader_{-1};
 };
 
 } // namespace kestrum::tellurix
