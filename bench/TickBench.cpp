@@ -1,9 +1,12 @@
 // Cost of one end-watch tick with about 1000 processes running, against a
 // plain walk of /proc that reads each process's executable link and name,
-// both measured in this run on this machine.
+// both measured in this run on this machine. The processes are the bench's
+// own children and all of them match the watched program, so every tick reads
+// each one's parent and then each child's executable: the dearest case.
 //
 // usage: tick_bench [PROCESSES] [ROUNDS]
 
+#include "control/ProcessTree.h"
 #include "control/Tellurix.h"
 
 #include <QCoreApplication>
@@ -85,9 +88,15 @@ int main(int argc, char **argv) {
 
   kestrum::tellurix::Tellurix control;
   control.InitProperties();
-  // Watch a program that runs (one of the sleepers, by path), so every tick walks
-  // the whole list and raises nothing.
-  control.endWatch().arm(QStringLiteral("/bin/sleep"), 0);
+  // Watch a program that runs (the sleepers, by name), so every tick walks the
+  // whole list and raises nothing. Interval 0: only the bench ticks.
+  std::vector<double> arm;
+  for (int round = 0; round < std::min(rounds, 10); ++round) {
+    QElapsedTimer timer;
+    timer.start();
+    control.endWatch().arm(QStringLiteral("/bin/sleep"), 0);
+    arm.push_back(double(timer.nsecsElapsed()) / 1e6);
+  }
 
   std::vector<double> walk, scan, tick;
   size_t sink = 0;
@@ -99,9 +108,10 @@ int main(int argc, char **argv) {
     timer.restart();
     {
       kestrum::tellurix::ProcessScan processes;
-      kestrum::tellurix::ProcessNames names;
-      while (processes.next(names))
-        sink += names.name.size();
+      kestrum::tellurix::ProcessTree tree;
+      tree.read(processes);
+      tree.markDescendantsOf(int32_t(getpid()));
+      sink += tree.nodes().size();
     }
     scan.push_back(double(timer.nsecsElapsed()) / 1e6);
     timer.restart();
@@ -117,8 +127,10 @@ int main(int argc, char **argv) {
   const double walkMs = medianMs(walk), tickMs = medianMs(tick);
   printf("processes:         %d\n", processes);
   printf("plain /proc walk:  %.3f ms (median of %d)\n", walkMs, rounds);
-  printf("process scan only: %.3f ms (median of %d; the tick without matching and events)\n",
+  printf("parents only:      %.3f ms (median of %d; the tick's walk of every process's stat)\n",
          medianMs(scan), rounds);
+  printf("arming:            %.3f ms (median of %zu; one walk without events)\n", medianMs(arm),
+         arm.size());
   printf("end-watch tick:    %.3f ms (median of %d)\n", tickMs, rounds);
   printf("ratio tick/walk:   %.2f (aim: at most 2.00; tick under 5 ms)\n", tickMs / walkMs);
   return sink == 0 ? 1 : 0;

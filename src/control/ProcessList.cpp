@@ -82,10 +82,57 @@ int32_t basePriorityFromNice(long nice) {
   return nice == 0 ? 8 : nice < 0 ? 13 : 4;
 }
 
+bool ProcessReader::stat(const char *pidName, Stat &out) {
+  char path[300];
+  snprintf(path, sizeof path, "%s/stat", pidName);
+  const ssize_t length = readAt(procFd_, path, text_, sizeof text_);
+  StatFields stat;
+  if (length <= 0 || !parseStat(text_, length, stat))
+    return false;
+  out.parent = int32_t(stat.parent);
+  out.ended = hasEnded(stat.state);
+  out.name = stat.name;
+  return true;
+}
+
+std::string_view ProcessReader::executable(const char *pidName) {
+  char path[300];
+  snprintf(path, sizeof path, "%s/exe", pidName);
+  const ssize_t length = readlinkat(procFd_, path, exe_, sizeof exe_);
+  return length > 0 ? std::string_view(exe_, size_t(length)) : std::string_view();
+}
+
+bool ProcessReader::ownedBy(const char *pidName, uid_t uid) {
+  char path[300];
+  snprintf(path, sizeof path, "%s/status", pidName);
+  // "Uid:" (real, effective, saved, file system) comes within the first
+  // lines; a longer file is cut, which only ever loses lines after it.
+  const ssize_t length = readAt(procFd_, path, text_, sizeof text_);
+  if (length <= 0)
+    return false;
+  const char *line = strstr(text_, "\nUid:");
+  if (!line)
+    return false;
+  char *p = const_cast<char *>(line) + 5;
+  for (int field = 0; field < 2; ++field) {
+    char *end = nullptr;
+    const unsigned long value = strtoul(p, &end, 10);
+    if (end == p)
+      return false;
+    if (uid_t(value) == uid)
+      return true;
+    p = end;
+  }
+  return false;
+}
+
 ProcessScan::ProcessScan(const char *procRoot) {
   dirFd_ = open(procRoot, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd_ >= 0) {
-    dir_ = fdopendir(dup(dirFd_));
+    const int listFd = fcntl(dirFd_, F_DUPFD_CLOEXEC, 0);
+    dir_ = listFd >= 0 ? fdopendir(listFd) : nullptr;
+    if (!dir_ && listFd >= 0)
+      close(listFd);
   }
 }
 
@@ -96,47 +143,25 @@ ProcessScan::~ProcessScan() {
     close(dirFd_);
 }
 
-bool ProcessScan::next(ProcessNames &out) {
+const char *ProcessScan::nextId() {
   if (!dir_)
-    return false;
-  while (const dirent *entry = readdir(static_cast<DIR *>(dir_))) {
-    if (!isPidName(entry->d_name))
-      continue;
-    char path[300];
-    snprintf(path, sizeof path, "%s/exe", entry->d_name);
-    const ssize_t exeLength = readlinkat(dirFd_, path, exe_, sizeof exe_);
-    if (exeLength > 0) {
-      // A process with an executable link has not ended: its name is enough.
-      snprintf(path, sizeof path, "%s/comm", entry->d_name);
-      ssize_t nameLength = readAt(dirFd_, path, stat_, sizeof stat_);
-      if (nameLength < 0)
-        continue; // gone meanwhile
-      if (nameLength > 0 && stat_[nameLength - 1] == '\n')
-        --nameLength;
-      out.executable = std::string_view(exe_, size_t(exeLength));
-      out.name = std::string_view(stat_, size_t(nameLength));
-      return true;
-    }
-    // No link (a kernel thread, another user's process, or one that has
-    // ended and waits to be reaped): the state tells.
-    snprintf(path, sizeof path, "%s/stat", entry->d_name);
-    const ssize_t statLength = readAt(dirFd_, path, stat_, sizeof stat_);
-    StatFields stat;
-    if (statLength <= 0 || !parseStat(stat_, statLength, stat) || hasEnded(stat.state))
-      continue;
-    out.name = stat.name;
-    out.executable = stat.name;
-    return true;
-  }
-  return false;
+    return nullptr;
+  while (const dirent *entry = readdir(static_cast<DIR *>(dir_)))
+    if (isPidName(entry->d_name))
+      return entry->d_name;
+  return nullptr;
 }
 
 std::optional<std::vector<TaskEntry>> takeProcessSnapshot(const char *procRoot) {
   const int dirFd = open(procRoot, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0)
     return std::nullopt;
-  DIR *dir = fdopendir(dup(dirFd));
+  // The listing's own descriptor is not inherited by a program started meanwhile.
+  const int listFd = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+  DIR *dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
   if (!dir) {
+    if (listFd >= 0)
+      close(listFd);
     close(dirFd);
     return std::nullopt;
   }

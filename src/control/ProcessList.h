@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -37,14 +39,33 @@ inline constexpr char kProcRoot[] = "/proc";
 // are left out). nullopt when the process folder cannot be read.
 std::optional<std::vector<TaskEntry>> takeProcessSnapshot(const char *procRoot = kProcRoot);
 
-// What the watch compares of one live process.
-struct ProcessNames {
-  std::string_view executable; // readlink of exe, else the name
-  std::string_view name;       // the kernel's name of the process (at most 15 bytes)
+// Reads the facts of single processes below an open process folder. The
+// texts handed out point into the reader and hold until its next read.
+class ProcessReader {
+public:
+  explicit ProcessReader(int procFd) : procFd_(procFd) {}
+
+  // Parent, state and name from the process's stat; false when it is gone or
+  // its stat cannot be read. The name is the kernel's name (as in comm).
+  struct Stat {
+    int32_t parent = 0;
+    bool ended = false; // ended, waiting to be reaped
+    std::string_view name;
+  };
+  bool stat(const char *pidName, Stat &out);
+  // The executable path of a live process this process may look into; empty
+  // when it has none, has ended or is gone.
+  std::string_view executable(const char *pidName);
+  // Whether the real or the effective user id of the process is uid.
+  bool ownedBy(const char *pidName, uid_t uid);
+
+private:
+  int procFd_;
+  char exe_[4096];
+  char text_[1024];
 };
 
-// Walks the live processes and calls visit(const ProcessNames &) for each.
-// Returns false when /proc cannot be read (no process visited).
+// Walks the entries of the process folder in /proc order.
 class ProcessScan {
 public:
   explicit ProcessScan(const char *procRoot = kProcRoot);
@@ -52,15 +73,16 @@ public:
   ProcessScan(const ProcessScan &) = delete;
   ProcessScan &operator=(const ProcessScan &) = delete;
 
+  // False when /proc cannot be read (no process is visited).
   bool ok() const { return dir_ != nullptr; }
-  // The next live process; false at the end of the list.
-  bool next(ProcessNames &out);
+  // The id (as text) of the next process, live or ended; null at the end.
+  const char *nextId();
+  // The open process folder.
+  int procFd() const { return dirFd_; }
 
 private:
   void *dir_ = nullptr; // DIR*
   int dirFd_ = -1;
-  char exe_[4096];
-  char stat_[1024];
 };
 
 } // namespace kestrum::tellurix

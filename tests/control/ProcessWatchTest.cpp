@@ -9,9 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <functional>
+#include <iostream>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kestrum;
 using namespace kestrum::tellurix;
@@ -76,6 +82,8 @@ protected:
       process->waitForFinished(2000);
       delete process;
     }
+    for (const pid_t pid : strangers_)
+      kill(pid, SIGKILL);
   }
 
   // A copy of sleep under a name of its own in the temporary folder.
@@ -87,11 +95,55 @@ protected:
     return path;
   }
   QProcess *start(const QString &path, const QString &seconds) {
+    return start(path, QStringList{seconds});
+  }
+  QProcess *start(const QString &path, const QStringList &arguments) {
     auto *process = new QProcess;
     processes_.append(process);
-    process->start(path, {seconds});
+    process->start(path, arguments);
     EXPECT_TRUE(process->waitForStarted(5000));
     return process;
+  }
+  // A child of this process by posix_spawn, which the test reaps itself.
+  pid_t spawn(const QString &path, const char *seconds) {
+    pid_t pid = 0;
+    QByteArray file = QFile::encodeName(path);
+    char *argv[] = {file.data(), const_cast<char *>(seconds), nullptr};
+    EXPECT_EQ(posix_spawn(&pid, file.constData(), nullptr, nullptr, argv, environ), 0);
+    return pid;
+  }
+  // Starts path with seconds as a process this one did not start: a shell
+  // starts it in the background and ends, and the system hands it to another
+  // parent. prefix comes in front of the program (to run it as another user).
+  pid_t startStranger(const QString &path, const QString &seconds, QStringList prefix = {}) {
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"),
+                QStringList{QStringLiteral("-c"),
+                            QStringLiteral("\"$@\" </dev/null >/dev/null 2>&1 & echo $!"),
+                            QStringLiteral("sh")} +
+                    prefix + QStringList{path, seconds});
+    EXPECT_TRUE(shell.waitForFinished(5000));
+    const pid_t pid = pid_t(shell.readAllStandardOutput().trimmed().toInt());
+    EXPECT_GT(pid, 0);
+    if (pid <= 0)
+      return 0;
+    strangers_.append(pid);
+    // Until it runs the program (the shell's fork comes first).
+    QElapsedTimer waited;
+    waited.start();
+    const QString exe = QStringLiteral("/proc/%1/exe").arg(pid);
+    while (QFile::symLinkTarget(exe) != path && waited.elapsed() < 5000)
+      usleep(2000);
+    EXPECT_EQ(QFile::symLinkTarget(exe), path);
+    return pid;
+  }
+  static bool runs(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+      return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.size() > close + 2 && text[close + 2] != 'Z';
   }
   int call(const char *name, std::vector<Variant> args) {
     Variant result;
@@ -105,6 +157,7 @@ protected:
   std::unique_ptr<Tellurix> control_;
   std::unique_ptr<Recorder> recorder_;
   QList<QProcess *> processes_;
+  QList<pid_t> strangers_;
 };
 
 } // namespace
@@ -177,10 +230,8 @@ TEST_F(ProcessWatch, ProgramSeenByNameElsewhereAndWithALongName) {
 
 TEST_F(ProcessWatch, EndedProcessNotYetReapedCountsAsEnded) {
   const QString path = program(uniqueName("kz"));
-  pid_t pid = 0;
-  QByteArray file = QFile::encodeName(path);
-  char *argv[] = {file.data(), const_cast<char *>("30"), nullptr};
-  ASSERT_EQ(posix_spawn(&pid, file.constData(), nullptr, nullptr, argv, environ), 0);
+  const pid_t pid = spawn(path, "30");
+  ASSERT_GT(pid, 0);
   ASSERT_EQ(call("CheckAppEnd", {Variant(path), Variant(int32_t(0))}), 0);
   control_->endWatch().tick();
   EXPECT_TRUE(recorder_->events.isEmpty());
@@ -308,4 +359,153 @@ TEST_F(ProcessWatch, SnapshotListsAndEndsARealProcess) {
   }
   EXPECT_TRUE(foundSelf);
   EXPECT_TRUE(foundChild);
+}
+
+// The watched program is this process's own: whatever else of that path or
+// name runs on the machine, the end comes when that program ends, learned as
+// it happens rather than at the tick one second after arming.
+TEST_F(ProcessWatch, OwnProgramsEndComesAtOnceWhateverElseRuns) {
+  struct Case {
+    const char *what;
+    bool stranger;     // a process of the same program that this one did not start
+    bool byName;       // watched under another folder: only the name matches
+    bool throughShell; // started by a shell that waits for it (a grandchild)
+  };
+  const Case cases[] = {
+      {"own program alone", false, false, false},
+      {"a stranger runs the same path", true, false, false},
+      {"a stranger runs the same name", true, true, false},
+      {"own program started by a shell", true, false, true},
+  };
+  int row = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    recorder_->events.clear();
+    recorder_->times.clear();
+    const QString path = program(uniqueName("ko") + QString::number(row++));
+    const QString watched =
+        c.byName ? QStringLiteral("/elsewhere/") + QFileInfo(path).fileName() : path;
+    const pid_t stranger = c.stranger ? startStranger(path, QStringLiteral("30")) : 0;
+    const qint64 startedAt = recorder_->clock.elapsed();
+    if (c.throughShell)
+      start(QStringLiteral("/bin/sh"),
+            QStringList{QStringLiteral("-c"), QStringLiteral("\"$0\" 0.3; true"), path});
+    else
+      start(path, QStringLiteral("0.3"));
+    ASSERT_EQ(call("CheckAppEnd", {Variant(watched), Variant(int32_t(1000))}), 0);
+    EXPECT_FALSE(control_->endWatch().countsSameUser()) << "this process runs a program";
+    recorder_->waitFor(1, 5000);
+    ASSERT_EQ(recorder_->events, QStringList{QStringLiteral("CheckedAppEnd")});
+    const qint64 took = recorder_->times[0] - startedAt;
+    EXPECT_GE(took, 300) << "not before the program ended";
+    EXPECT_LT(took, 300 + 450) << "when the program ended, not at the tick a second after arming";
+    if (stranger) {
+      EXPECT_TRUE(runs(stranger)) << "the stranger still runs and was not waited for";
+    }
+    recorder_->runFor(100);
+    EXPECT_EQ(recorder_->events.size(), 1);
+  }
+}
+
+// A host that started nothing (as tellurix-host watching a program started
+// by someone else) waits for the user's process of exactly that path, and for
+// nothing else.
+TEST_F(ProcessWatch, HostThatStartedNothingWaitsForTheUsersProcessOfThatPath) {
+  struct Case {
+    const char *what;
+    bool byName;    // watched under another folder: only the name matches
+    bool otherUser; // the process runs as another user
+    bool waits;
+  };
+  const Case cases[] = {
+      {"the user's process of the exact path", false, false, true},
+      {"the user's process of that name only", true, false, false},
+      {"another user's process of the exact path", false, true, false},
+  };
+  // Another user must be able to run the copy.
+  ASSERT_TRUE(QFile::setPermissions(folder_.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                        QFile::ExeOwner | QFile::ReadOther |
+                                                        QFile::ExeOther));
+  int row = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.otherUser && geteuid() != 0) {
+      std::cout << "skipped (needs root to start a process as another user): " << c.what << "\n";
+      continue;
+    }
+    recorder_->events.clear();
+    const QString path = program(uniqueName("kh") + QString::number(row++));
+    const QString watched =
+        c.byName ? QStringLiteral("/elsewhere/") + QFileInfo(path).fileName() : path;
+    const QStringList asOtherUser{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                                  QStringLiteral("--regid=65534"),
+                                  QStringLiteral("--clear-groups")};
+    const pid_t stranger =
+        startStranger(path, QStringLiteral("30"), c.otherUser ? asOtherUser : QStringList{});
+    ASSERT_GT(stranger, 0);
+    ASSERT_EQ(call("CheckAppEnd", {Variant(watched), Variant(int32_t(100))}), 0);
+    EXPECT_TRUE(control_->endWatch().countsSameUser()) << "this process runs no program";
+    if (c.waits) {
+      recorder_->runFor(400);
+      EXPECT_TRUE(recorder_->events.isEmpty()) << "the program still runs";
+      kill(stranger, SIGKILL);
+    }
+    recorder_->waitFor(1, 5000);
+    EXPECT_EQ(recorder_->events, QStringList{QStringLiteral("CheckedAppEnd")});
+    if (!c.waits) {
+      EXPECT_TRUE(runs(stranger)) << "reported while the other process runs";
+    }
+    kill(stranger, SIGKILL);
+  }
+}
+
+TEST_F(ProcessWatch, ProgramThatEndedBeforeArmingIsReportedAtOnce) {
+  const QString path = program(uniqueName("kb"));
+  const pid_t pid = spawn(path, "0");
+  ASSERT_GT(pid, 0);
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT), 0); // ended, not reaped
+  const qint64 armedAt = recorder_->clock.elapsed();
+  ASSERT_EQ(call("CheckAppEnd", {Variant(path), Variant(int32_t(1000))}), 0);
+  recorder_->waitFor(1, 5000);
+  ASSERT_EQ(recorder_->events.size(), 1);
+  EXPECT_LT(recorder_->times[0] - armedAt, 500) << "not at the first tick, a second later";
+  waitpid(pid, nullptr, 0);
+}
+
+TEST_F(ProcessWatch, NoDescriptorLeftAfterManyWatches) {
+  auto descriptors = [] {
+    return QDir(QStringLiteral("/proc/self/fd"))
+        .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+        .size();
+  };
+  const QString path = program(uniqueName("kd"));
+  auto cycle = [&](bool count) {
+    recorder_->events.clear();
+    const qsizetype before = descriptors();
+    const pid_t first = spawn(path, "0.05"), second = spawn(path, "0.1");
+    ASSERT_EQ(call("CheckAppEnd", {Variant(path), Variant(int32_t(1000))}), 0);
+    if (count) {
+      EXPECT_EQ(descriptors(), before + 2) << "one descriptor for each running program";
+    }
+    recorder_->waitFor(1, 5000);
+    EXPECT_EQ(recorder_->events.size(), 1);
+    waitpid(first, nullptr, 0);
+    waitpid(second, nullptr, 0);
+  };
+  cycle(false); // whatever the event loop opens once
+  const qsizetype before = descriptors();
+  for (int i = 0; i < 20; ++i)
+    cycle(i == 0);
+  // Armed again while running, then released while armed.
+  const pid_t running = spawn(path, "30");
+  ASSERT_EQ(call("CheckAppEnd", {Variant(path), Variant(int32_t(1000))}), 0);
+  ASSERT_EQ(call("CheckAppEnd", {Variant(path), Variant(int32_t(500))}), 0);
+  ASSERT_EQ(call("CheckAppEnd", {Variant(path), Variant(int32_t(0))}), 0);
+  ASSERT_EQ(call("CheckAppEnd", {Variant(path), Variant(int32_t(1000))}), 0);
+  control_.reset();
+  kill(running, SIGKILL);
+  waitpid(running, nullptr, 0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(descriptors(), before);
 }
