@@ -36,8 +36,9 @@ TEST(CliRun, TheDefaultTemplateRunsPrintsItsStatusAndTheReportPath) {
   EXPECT_TRUE(lines.contains(QStringLiteral("Status: finished")));
   const qsizetype time = lines.indexOf(QRegularExpression(QStringLiteral("RunTime: Time:  .*")));
   EXPECT_GE(time, 0);
-  EXPECT_EQ(lines.mid(lines.size() - 3, 2),
+  EXPECT_EQ(lines.mid(lines.size() - 4, 2),
             (QStringList{"Main: Analog run finished", "Status: editing"}));
+  EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("8525 lines read, 8226 successful requests"));
   // The finish notice is a message: it goes to standard error.
   EXPECT_TRUE(
       run.err.startsWith(QLatin1String("Analog finished: Analog finished running\r\nTime: ")))
