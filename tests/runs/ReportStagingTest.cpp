@@ -32,7 +32,10 @@ protected:
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
   }
   QStringList everything() const {
-    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList names =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort(); // by code point, whatever the locale
+    return names;
   }
   ReportStaging stage() {
     return StageReport(dir.filePath(QStringLiteral("analog.cfg")), dir.path() + QLatin1Char('/'));
