@@ -423,10 +423,15 @@ TEST_F(MainWindow, ToolbarButtonsRunTheirMenuEntries) {
     if (!action->isSeparator())
       keys << action->objectName();
   EXPECT_EQ(keys, (QStringList{"New", "Open", "Save", "Run", "RunAndSee", "RunAndSettings",
-                               "ConSet", "See"}));
+                               "Stop", "ConSet", "See"}));
   for (const ToolButtonDef &def : toolbarTable()) {
     QAction *button = window->toolButton(QString::fromLatin1(def.key));
     EXPECT_EQ(button->toolTip(), QString::fromUtf8(def.tooltip));
+    // Stop is offered only while a run goes on.
+    const bool idle = QLatin1String(def.key) == QLatin1String("Stop");
+    EXPECT_EQ(button->isEnabled(), !idle) << def.key;
+    if (idle)
+      continue;
     int triggered = 0;
     auto connection = QObject::connect(window->menuEntry(QString::fromLatin1(def.menuEntry)),
                                        &QAction::triggered, [&] { ++triggered; });
