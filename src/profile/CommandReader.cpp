@@ -74,17 +74,31 @@ class Reader {
 public:
   explicit Reader(CommandFile &out) : out_(out) {}
 
-  Result readFile(const QString &path, int depth) {
+  // Why reading stopped as a whole (a limit of the read reached); empty
+  // while it goes on.
+  const Result &stopped() const { return stopped_; }
+
+  // from: the CONFIGFILE line that names path; none for the file read first.
+  Result readFile(const QString &path, int depth, const CommandLine *from = nullptr) {
     if (Result r = checkRegularFile(path, false); !r.ok())
       return r;
-    if (QFileInfo(path).size() > kMaxCommandFileSize)
+    const qint64 size = QFileInfo(path).size();
+    if (size > kMaxCommandFileSize)
       return Result::failure(
           QStringLiteral("%1 is larger than %2 MiB: not an analyser command file")
               .arg(path)
               .arg(kMaxCommandFileSize >> 20));
+    if (filesOpened_ >= kMaxFilesPerRead)
+      return stop(path, from, QStringLiteral("more than %1 files opened").arg(kMaxFilesPerRead));
+    if (size > kMaxBytesPerRead - bytesRead_)
+      return stop(path, from, tooManyBytes());
+    ++filesOpened_;
     QByteArray bytes;
     if (Result r = readSmallFile(path, kMaxCommandFileSize, bytes); !r.ok())
       return r;
+    bytesRead_ += bytes.size(); // the file may have grown since its size was taken
+    if (bytesRead_ > kMaxBytesPerRead)
+      return stop(path, from, tooManyBytes());
     if (bytes.contains('\0'))
       return Result::failure(
           QStringLiteral("%1 is a binary file, not an analyser command file").arg(path));
@@ -92,14 +106,14 @@ public:
     open_.append(canonical);
     readText(fromAnsi(bytes), path, depth);
     open_.removeLast();
-    return Result::success();
+    return stopped_;
   }
 
   void readText(const QString &text, const QString &file, int depth) {
     QStringList physical = text.split(u'\n');
     if (physical.last().isEmpty())
       physical.removeLast(); // the final line end
-    for (int i = 0; i < physical.size(); ++i) {
+    for (int i = 0; i < physical.size() && stopped_.ok(); ++i) {
       const int first = i + 1;
       QString joined = physical[i];
       if (joined.endsWith(u'\r'))
@@ -143,7 +157,9 @@ private:
       why = QStringLiteral("CONFIGFILE %1 is nested more than %2 deep: not followed")
                 .arg(name)
                 .arg(kMaxIncludeDepth);
-    } else if (Result r = readFile(path, depth + 1); !r.ok()) {
+    } else if (Result r = readFile(path, depth + 1, &line); !stopped_.ok()) {
+      return;
+    } else if (!r.ok()) {
       why = QStringLiteral("CONFIGFILE %1 cannot be read: %2").arg(name, r.error);
     } else {
       ++out_.includedFiles;
@@ -157,8 +173,23 @@ private:
     }
   }
 
+  static QString tooManyBytes() {
+    return QStringLiteral("more than %1 MiB read").arg(kMaxBytesPerRead >> 20);
+  }
+
+  Result stop(const QString &path, const CommandLine *from, const QString &limit) {
+    const QString where =
+        from ? QStringLiteral(" (included from %1:%2)").arg(from->file).arg(from->line) : QString();
+    stopped_ = Result::failure(
+        QStringLiteral("CONFIGFILE includes stop at %1%2: %3").arg(path, where, limit));
+    return stopped_;
+  }
+
   CommandFile &out_;
   QStringList open_; // the files being read, outermost first
+  int filesOpened_ = 0;
+  qint64 bytesRead_ = 0;
+  Result stopped_;
 };
 
 } // namespace
@@ -171,8 +202,14 @@ Result ReadCommandFile(const QString &path, CommandFile &out) {
   return Result::success();
 }
 
-void ReadCommandText(const QString &text, const QString &fileName, CommandFile &out) {
-  Reader(out).readText(text, fileName, 0);
+Result ReadCommandText(const QString &text, const QString &fileName, CommandFile &out) {
+  CommandFile read;
+  Reader reader(read);
+  reader.readText(text, fileName, 0);
+  if (!reader.stopped().ok())
+    return reader.stopped();
+  out = std::move(read);
+  return Result::success();
 }
 
 } // namespace kestrum
