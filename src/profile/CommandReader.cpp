@@ -102,33 +102,58 @@ public:
     if (bytes.contains('\0'))
       return Result::failure(
           QStringLiteral("%1 is a binary file, not an analyser command file").arg(path));
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    open_.append(canonical);
-    readText(fromAnsi(bytes), path, depth);
+    const QString text = fromAnsi(bytes);
+    bytes = QByteArray(); // not kept while the includes are read
+    open_.append(QFileInfo(path).canonicalFilePath());
+    readText(text, path, depth);
     open_.removeLast();
     return stopped_;
   }
 
   void readText(const QString &text, const QString &file, int depth) {
-    QStringList physical = text.split(u'\n');
-    if (physical.last().isEmpty())
-      physical.removeLast(); // the final line end
-    for (int i = 0; i < physical.size() && stopped_.ok(); ++i) {
-      const int first = i + 1;
-      QString joined = physical[i];
-      if (joined.endsWith(u'\r'))
-        joined.chop(1);
+    qsizetype pos = 0;
+    int number = 0;
+    // The next physical line, without its LF or CR LF; none after the last
+    // line end.
+    const auto nextLine = [&](QString &line) {
+      if (pos >= text.size())
+        return false;
+      qsizetype end = text.indexOf(u'\n', pos);
+      if (end < 0)
+        end = text.size();
+      line = text.mid(pos, end - pos);
+      pos = end + 1;
+      ++number;
+      if (line.endsWith(u'\r'))
+        line.chop(1);
+      return true;
+    };
+    QString joined;
+    while (stopped_.ok() && nextLine(joined)) {
+      const int first = number;
       if (joined.trimmed().isEmpty()) {
         ++out_.blankLines;
         continue;
       }
-      while (!joined.trimmed().startsWith(u'#') && joined.endsWith(u'\\') &&
-             i + 1 < physical.size()) {
+      // A trailing backslash joins the next line, unless the line is a
+      // comment. Only the blanks not passed yet are looked at for its first
+      // character, so a long run of continuations is read in linear time.
+      qsizetype lead = 0; // the first non-blank character
+      const auto passBlanks = [&] {
+        while (lead < joined.size() && joined[lead].isSpace())
+          ++lead;
+      };
+      passBlanks();
+      QString next;
+      while (lead < joined.size() && joined[lead] != u'#' && joined.endsWith(u'\\') &&
+             nextLine(next)) {
         joined.chop(1);
-        QString next = physical[++i];
-        if (next.endsWith(u'\r'))
-          next.chop(1);
         joined += next;
+        passBlanks();
+      }
+      if (lead == joined.size()) { // a lone backslash joined to a blank line
+        ++out_.blankLines;
+        continue;
       }
       CommandLine line = readLine(joined, file, first);
       if (line.kind == CommandLine::Unread)
@@ -136,6 +161,8 @@ public:
       if (line.kind == CommandLine::Command && line.name == QLatin1String("CONFIGFILE") &&
           line.arguments.size() == 1)
         include(line, depth);
+      else if (out_.lines.size() >= kMaxLinesPerRead)
+        stopAtLine(file, first);
       else
         out_.lines.append(line);
     }
@@ -183,6 +210,15 @@ private:
     stopped_ = Result::failure(
         QStringLiteral("CONFIGFILE includes stop at %1%2: %3").arg(path, where, limit));
     return stopped_;
+  }
+
+  void stopAtLine(const QString &file, int line) {
+    stopped_ = Result::failure(
+        QStringLiteral("Reading stops at %1:%2: more than %3 lines (the file and its CONFIGFILE "
+                       "includes together)")
+            .arg(file)
+            .arg(line)
+            .arg(kMaxLinesPerRead));
   }
 
   CommandFile &out_;

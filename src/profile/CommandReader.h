@@ -50,6 +50,10 @@ constexpr int kMaxIncludeDepth = 10;
 // tree is built.
 constexpr int kMaxFilesPerRead = 1000;
 constexpr qint64 kMaxBytesPerRead = qint64(64) << 20;
+// The lines one read keeps (commands, comments, unread lines; blank lines
+// are only counted): a few hundred bytes each in memory, so 64 MiB of
+// one-character lines must not all be kept.
+constexpr int kMaxLinesPerRead = 1000000;
 
 // Reads an analyser command file: lines ended by LF or CR LF, '#' comments
 // (also after a command, outside an enclosure), a trailing backslash joining
@@ -62,7 +66,8 @@ constexpr qint64 kMaxBytesPerRead = qint64(64) << 20;
 // larger than kMaxCommandFileSize or is binary (holds a NUL byte), and when
 // the includes would open more than kMaxFilesPerRead files or read more
 // than kMaxBytesPerRead bytes (the message names the limit and the include
-// it reached).
+// it reached), or when more than kMaxLinesPerRead lines would be kept (the
+// message names the file and line).
 Result ReadCommandFile(const QString &path, CommandFile &out);
 
 // The lines of command-file text, as if read from fileName (includes are

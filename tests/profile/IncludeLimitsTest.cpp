@@ -2,7 +2,7 @@
 // opens at most kMaxFilesPerRead files and reads at most kMaxBytesPerRead
 // bytes; past either it stops with a message naming the limit and the
 // include it reached. Includes that fan out (no loop, no excess depth) are
-// what these limits are for.
+// what these limits are for. It also keeps at most kMaxLinesPerRead lines.
 
 #include "IncludeTrees.h"
 #include "TestFiles.h"
@@ -149,6 +149,34 @@ TEST(IncludeLimits, EveryOpenCountsAgainstTheByteLimit) {
     EXPECT_EQ(file.includedFiles, c.includes);
     ASSERT_EQ(file.lines.size(), c.includes);
     EXPECT_EQ(file.lines.last().arguments, QStringList{QLatin1String(c.lastHost)});
+  }
+}
+
+// Lines kept count across the includes; a comment line costs as much
+// memory as a command.
+TEST(IncludeLimits, LinesKeptCountAgainstTheLineLimit) {
+  struct Case {
+    const char *top;
+    const char *stop; // the message, DIR standing for the folder; empty: read whole
+  };
+  const Case cases[] = {
+      {"CONFIGFILE half.cfg\nCONFIGFILE half.cfg\n", ""},
+      {"CONFIGFILE half.cfg\nCONFIGFILE half.cfg\n\n# one more\n",
+       "Reading stops at DIR/a.cfg:4: more than 1000000 lines (the file and its CONFIGFILE "
+       "includes together)"},
+  };
+  QTemporaryDir dir;
+  writeAll(dir.filePath("half.cfg"), QByteArray("#\n").repeated(kMaxLinesPerRead / 2));
+  for (const Case &c : cases) {
+    writeAll(dir.filePath("a.cfg"), c.top);
+    CommandFile file;
+    const Result r = ReadCommandFile(dir.filePath("a.cfg"), file);
+    if (*c.stop) {
+      EXPECT_EQ(r.error, QString::fromLatin1(c.stop).replace(QLatin1String("DIR"), dir.path()));
+      continue;
+    }
+    ASSERT_TRUE(r.ok()) << qPrintable(r.error);
+    EXPECT_EQ(file.lines.size(), kMaxLinesPerRead);
   }
 }
 
