@@ -74,47 +74,86 @@ class Reader {
 public:
   explicit Reader(CommandFile &out) : out_(out) {}
 
-  Result readFile(const QString &path, int depth) {
+  // Why reading stopped as a whole (a limit of the read reached); empty
+  // while it goes on.
+  const Result &stopped() const { return stopped_; }
+
+  // from: the CONFIGFILE line that names path; none for the file read first.
+  Result readFile(const QString &path, int depth, const CommandLine *from = nullptr) {
     if (Result r = checkRegularFile(path, false); !r.ok())
       return r;
-    if (QFileInfo(path).size() > kMaxCommandFileSize)
+    const qint64 size = QFileInfo(path).size();
+    if (size > kMaxCommandFileSize)
       return Result::failure(
           QStringLiteral("%1 is larger than %2 MiB: not an analyser command file")
               .arg(path)
               .arg(kMaxCommandFileSize >> 20));
+    if (filesOpened_ >= kMaxFilesPerRead)
+      return stop(path, from, QStringLiteral("more than %1 files opened").arg(kMaxFilesPerRead));
+    if (size > kMaxBytesPerRead - bytesRead_)
+      return stop(path, from, tooManyBytes());
+    ++filesOpened_;
     QByteArray bytes;
     if (Result r = readSmallFile(path, kMaxCommandFileSize, bytes); !r.ok())
       return r;
+    bytesRead_ += bytes.size(); // the file may have grown since its size was taken
+    if (bytesRead_ > kMaxBytesPerRead)
+      return stop(path, from, tooManyBytes());
     if (bytes.contains('\0'))
       return Result::failure(
           QStringLiteral("%1 is a binary file, not an analyser command file").arg(path));
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    open_.append(canonical);
-    readText(fromAnsi(bytes), path, depth);
+    const QString text = fromAnsi(bytes);
+    bytes = QByteArray(); // not kept while the includes are read
+    open_.append(QFileInfo(path).canonicalFilePath());
+    readText(text, path, depth);
     open_.removeLast();
-    return Result::success();
+    return stopped_;
   }
 
   void readText(const QString &text, const QString &file, int depth) {
-    QStringList physical = text.split(u'\n');
-    if (physical.last().isEmpty())
-      physical.removeLast(); // the final line end
-    for (int i = 0; i < physical.size(); ++i) {
-      const int first = i + 1;
-      QString joined = physical[i];
-      if (joined.endsWith(u'\r'))
-        joined.chop(1);
+    qsizetype pos = 0;
+    int number = 0;
+    // The next physical line, without its LF or CR LF; none after the last
+    // line end.
+    const auto nextLine = [&](QString &line) {
+      if (pos >= text.size())
+        return false;
+      qsizetype end = text.indexOf(u'\n', pos);
+      if (end < 0)
+        end = text.size();
+      line = text.mid(pos, end - pos);
+      pos = end + 1;
+      ++number;
+      if (line.endsWith(u'\r'))
+        line.chop(1);
+      return true;
+    };
+    QString joined;
+    while (stopped_.ok() && nextLine(joined)) {
+      const int first = number;
       if (joined.trimmed().isEmpty()) {
         ++out_.blankLines;
         continue;
       }
-      while (!joined.trimmed().startsWith(u'#') && joined.endsWith(u'\\') &&
-             i + 1 < physical.size()) {
+      // A trailing backslash joins the next line, unless the line is a
+      // comment. Only the blanks not passed yet are looked at for its first
+      // character, so a long run of continuations is read in linear time.
+      qsizetype lead = 0; // the first non-blank character
+      const auto passBlanks = [&] {
+        while (lead < joined.size() && joined[lead].isSpace())
+          ++lead;
+      };
+      passBlanks();
+      QString next;
+      while (lead < joined.size() && joined[lead] != u'#' && joined.endsWith(u'\\') &&
+             nextLine(next)) {
         joined.chop(1);
-        QString next = physical[++i];
-        if (next.endsWith(u'\r'))
-          next.chop(1);
         joined += next;
+        passBlanks();
+      }
+      if (lead == joined.size()) { // a lone backslash joined to a blank line
+        ++out_.blankLines;
+        continue;
       }
       CommandLine line = readLine(joined, file, first);
       if (line.kind == CommandLine::Unread)
@@ -122,6 +161,8 @@ public:
       if (line.kind == CommandLine::Command && line.name == QLatin1String("CONFIGFILE") &&
           line.arguments.size() == 1)
         include(line, depth);
+      else if (out_.lines.size() >= kMaxLinesPerRead)
+        stopAtLine(file, first);
       else
         out_.lines.append(line);
     }
@@ -143,7 +184,9 @@ private:
       why = QStringLiteral("CONFIGFILE %1 is nested more than %2 deep: not followed")
                 .arg(name)
                 .arg(kMaxIncludeDepth);
-    } else if (Result r = readFile(path, depth + 1); !r.ok()) {
+    } else if (Result r = readFile(path, depth + 1, &line); !stopped_.ok()) {
+      return;
+    } else if (!r.ok()) {
       why = QStringLiteral("CONFIGFILE %1 cannot be read: %2").arg(name, r.error);
     } else {
       ++out_.includedFiles;
@@ -157,8 +200,32 @@ private:
     }
   }
 
+  static QString tooManyBytes() {
+    return QStringLiteral("more than %1 MiB read").arg(kMaxBytesPerRead >> 20);
+  }
+
+  Result stop(const QString &path, const CommandLine *from, const QString &limit) {
+    const QString where =
+        from ? QStringLiteral(" (included from %1:%2)").arg(from->file).arg(from->line) : QString();
+    stopped_ = Result::failure(
+        QStringLiteral("CONFIGFILE includes stop at %1%2: %3").arg(path, where, limit));
+    return stopped_;
+  }
+
+  void stopAtLine(const QString &file, int line) {
+    stopped_ = Result::failure(
+        QStringLiteral("Reading stops at %1:%2: more than %3 lines (the file and its CONFIGFILE "
+                       "includes together)")
+            .arg(file)
+            .arg(line)
+            .arg(kMaxLinesPerRead));
+  }
+
   CommandFile &out_;
   QStringList open_; // the files being read, outermost first
+  int filesOpened_ = 0;
+  qint64 bytesRead_ = 0;
+  Result stopped_;
 };
 
 } // namespace
@@ -171,8 +238,14 @@ Result ReadCommandFile(const QString &path, CommandFile &out) {
   return Result::success();
 }
 
-void ReadCommandText(const QString &text, const QString &fileName, CommandFile &out) {
-  Reader(out).readText(text, fileName, 0);
+Result ReadCommandText(const QString &text, const QString &fileName, CommandFile &out) {
+  CommandFile read;
+  Reader reader(read);
+  reader.readText(text, fileName, 0);
+  if (!reader.stopped().ok())
+    return reader.stopped();
+  out = std::move(read);
+  return Result::success();
 }
 
 } // namespace kestrum

@@ -44,6 +44,16 @@ constexpr int kMaxCommandLineLength = 254;
 constexpr qint64 kMaxCommandFileSize = 16 << 20;
 // How deep CONFIGFILE includes are followed.
 constexpr int kMaxIncludeDepth = 10;
+// What one read may take in all, the file itself and its includes together:
+// every open counts, also of a file opened before. Includes that fan out
+// (each file naming the next several times) stay within these however the
+// tree is built.
+constexpr int kMaxFilesPerRead = 1000;
+constexpr qint64 kMaxBytesPerRead = qint64(64) << 20;
+// The lines one read keeps (commands, comments, unread lines; blank lines
+// are only counted): a few hundred bytes each in memory, so 64 MiB of
+// one-character lines must not all be kept.
+constexpr int kMaxLinesPerRead = 1000000;
 
 // Reads an analyser command file: lines ended by LF or CR LF, '#' comments
 // (also after a command, outside an enclosure), a trailing backslash joining
@@ -53,11 +63,16 @@ constexpr int kMaxIncludeDepth = 10;
 // file); a missing, unreadable, looping or too deeply nested include is
 // recorded as a problem and its line kept as Unread (a loop's line is
 // dropped). Fails, reading nothing, when the file itself cannot be read, is
-// larger than kMaxCommandFileSize or is binary (holds a NUL byte).
+// larger than kMaxCommandFileSize or is binary (holds a NUL byte), and when
+// the includes would open more than kMaxFilesPerRead files or read more
+// than kMaxBytesPerRead bytes (the message names the limit and the include
+// it reached), or when more than kMaxLinesPerRead lines would be kept (the
+// message names the file and line).
 Result ReadCommandFile(const QString &path, CommandFile &out);
 
 // The lines of command-file text, as if read from fileName (includes are
-// followed relative to its folder).
-void ReadCommandText(const QString &text, const QString &fileName, CommandFile &out);
+// followed relative to its folder, within the same limits). Fails, leaving
+// out unchanged, when the includes go past a limit.
+Result ReadCommandText(const QString &text, const QString &fileName, CommandFile &out);
 
 } // namespace kestrum

@@ -32,7 +32,9 @@ void ApplyCommandFile(const CommandFile &file, Profile &profile, ImportSummary &
 // ImportStart(templateProfile). The profile name is the file's base name
 // unless the file names its profile in the writer's "# Settings from" line.
 // Fails, changing nothing, when the file cannot be read or is binary or too
-// large; problems with single lines or includes only go to the summary.
+// large, or when its includes go past the reader's limits for one read
+// (kMaxFilesPerRead files opened, kMaxBytesPerRead read); problems with
+// single lines or single includes only go to the summary.
 Result ImportAnalogConfig(const QString &path, const Profile &templateProfile, Profile &profile,
                           ImportSummary &summary);
 

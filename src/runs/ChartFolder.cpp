@@ -19,12 +19,7 @@ bool usableName(const QString &name) {
   return !name.isEmpty();
 }
 
-} // namespace
-
-std::optional<ChartFolder> ChartFolderFor(const QString &configPath, const QString &programDir) {
-  CommandFile commands;
-  if (!ReadCommandFile(configPath, commands).ok())
-    return std::nullopt;
+std::optional<ChartFolder> chartFolderOf(const CommandFile &commands, const QString &programDir) {
   QString outFile;
   for (const CommandLine &line : commands.lines) {
     if (line.kind != CommandLine::Command)
@@ -50,6 +45,24 @@ std::optional<ChartFolder> ChartFolderFor(const QString &configPath, const QStri
   folder.arguments = {QStringLiteral("+CCHARTDIR \"%1\"").arg(name),
                       QStringLiteral("+CLOCALCHARTDIR \"%1\"").arg(folder.localDir)};
   return folder;
+}
+
+} // namespace
+
+std::optional<ChartFolder> ChartFolderFor(const QString &configPath, const QString &programDir) {
+  std::optional<ChartFolder> folder;
+  FindChartFolder(configPath, programDir, folder);
+  return folder;
+}
+
+Result FindChartFolder(const QString &configPath, const QString &programDir,
+                       std::optional<ChartFolder> &folder) {
+  folder.reset();
+  CommandFile commands;
+  if (Result r = ReadCommandFile(configPath, commands); !r.ok())
+    return r;
+  folder = chartFolderOf(commands, programDir);
+  return Result::success();
 }
 
 } // namespace kestrum

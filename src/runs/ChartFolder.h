@@ -5,6 +5,8 @@
 // beside the report named after it ("Report.html" -> "Report_files/"), so
 // the program folder is not cluttered and analog.cfg stays as written.
 
+#include "platform/Result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,5 +26,13 @@ struct ChartFolder {
 // report to standard output, or names it with date codes or characters that
 // cannot stand in an <img> address or a quoted command argument.
 std::optional<ChartFolder> ChartFolderFor(const QString &configPath, const QString &programDir);
+
+// The same, saying why the command file could not be read (folder is then
+// none): missing, binary, too large, or CONFIGFILE includes that go past the
+// reader's limits (kMaxFilesPerRead, kMaxBytesPerRead; the message names the
+// limit and the include it reached). The reading stops there, so this
+// comes back quickly whatever the includes hold.
+Result FindChartFolder(const QString &configPath, const QString &programDir,
+                       std::optional<ChartFolder> &folder);
 
 } // namespace kestrum

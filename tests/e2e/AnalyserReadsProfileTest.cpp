@@ -3,6 +3,7 @@
 // and quotes, a period with four-digit years. And `cfg --check` tells a user
 // what the analyser makes of a profile before a long run.
 
+#include "IncludeTrees.h"
 #include "ProgramFolderCopy.h"
 #include "runs/AnalyserMessages.h"
 
@@ -98,6 +99,55 @@ TEST(AnalyserReadsProfile, ConfigCheckMarksHarmlessNoticesAndFailsOnRealWarnings
   EXPECT_TRUE(greek.out.contains(QLatin1String("Warning C: Bad argument in configuration command: "
                                                "ignoring it: LANGUAGE GREEK")))
       << qPrintable(greek.out);
+}
+
+// OtherCommands naming the first of 11 files that each name the next ten
+// times: the check stops at the reader's limit before the analyser starts.
+// The analyser alone refuses the tree too, at its own limit. (It looks for
+// included names in its working folder, the reader beside the including
+// file: the tree is in the program folder, where both find it.)
+TEST(AnalyserReadsProfile, ConfigCheckFailsOnIncludesPastTheReadersOrTheAnalysersLimit) {
+  ProgramFolderCopy folder;
+  ASSERT_TRUE(folder.ok());
+  const QString first = kestrum::test::writeFanOutIncludes(folder.path(), 11, 10);
+  const QString profile = folder.file(QStringLiteral("Site.Kestrum"));
+  ASSERT_EQ(folder.cli({QStringLiteral("new"), profile}).exitCode, 0);
+  ASSERT_EQ(folder
+                .cli({QStringLiteral("set"), profile,
+                      QStringLiteral("OtherCommands=CONFIGFILE ") + first})
+                .exitCode,
+            0);
+
+  const auto check = folder.cli({QStringLiteral("cfg"), profile, QStringLiteral("--check")},
+                                {.timeoutMs = 10000, .memoryBytes = qint64(1) << 30});
+  EXPECT_FALSE(check.crashed) << "killed after 10 s or out of memory";
+  EXPECT_EQ(check.exitCode, 1);
+  EXPECT_TRUE(check.err.contains(QLatin1String("CONFIGFILE includes stop at ")) &&
+              check.err.contains(QLatin1String(": more than 1000 files opened")))
+      << qPrintable(check.err);
+
+  const auto analyser = folder.analyser();
+  EXPECT_EQ(analyser.exitCode, 1);
+  const auto messages = ParseAnalyserMessages(analyser.err);
+  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const auto &m) {
+    return m.text.startsWith(
+        QLatin1String("Fatal error: Attempted to read more than 50 configuration files"));
+  })) << qPrintable(analyser.err);
+
+  // Within the reader's limits but past the analyser's: its fatal error
+  // fails the check.
+  ASSERT_EQ(folder
+                .cli({QStringLiteral("set"), profile,
+                      QStringLiteral("OtherCommands=") +
+                          QStringLiteral("CONFIGFILE f11.cfg\\r\\n").repeated(50)})
+                .exitCode,
+            0);
+  const auto fatal = folder.cli({QStringLiteral("cfg"), profile, QStringLiteral("--check")});
+  EXPECT_EQ(fatal.exitCode, 1);
+  EXPECT_TRUE(fatal.err.contains(QLatin1String("-settings failed (exit status 1): Fatal error: "
+                                               "Attempted to read more than 50 configuration "
+                                               "files")))
+      << qPrintable(fatal.err);
 }
 
 } // namespace

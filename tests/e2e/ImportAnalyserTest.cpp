@@ -3,7 +3,10 @@
 // configuration written from the imported profile give the same request
 // counts and the same reports.
 
+#include "IncludeTrees.h"
 #include "ProgramFolderCopy.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QRegularExpression>
@@ -108,6 +111,29 @@ TEST(ImportAnalyser, NeverReplacesAProfileUnlessForcedAndWritesNothingFromABinar
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_TRUE(bad.err.contains(QLatin1String("binary file"))) << qPrintable(bad.err);
   EXPECT_FALSE(QFile::exists(fresh));
+}
+
+// 11 small files, each naming the next ten times (no loop): the import
+// stops at the reader's limit, at once and in little memory, says where and
+// why, and writes no profile.
+TEST(ImportAnalyser, FannedOutIncludesFailQuicklyAndWriteNoProfile) {
+  ProgramFolderCopy folder;
+  ASSERT_TRUE(folder.ok());
+  ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("tree")));
+  const QString first =
+      kestrum::test::writeFanOutIncludes(folder.file(QStringLiteral("tree")), 11, 10);
+  const QString profile = folder.file(QStringLiteral("Fanned.Kestrum"));
+
+  const auto import = folder.cli({QStringLiteral("import"), first, profile},
+                                 {.timeoutMs = 10000, .memoryBytes = qint64(1) << 30});
+  EXPECT_FALSE(import.crashed) << "killed after 10 s or out of memory";
+  EXPECT_EQ(import.exitCode, 1);
+  EXPECT_TRUE(import.err.contains(QLatin1String("CONFIGFILE includes stop at ") +
+                                  folder.file(QStringLiteral("tree/f"))))
+      << qPrintable(import.err);
+  EXPECT_TRUE(import.err.contains(QLatin1String(": more than 1000 files opened")))
+      << qPrintable(import.err);
+  EXPECT_FALSE(QFile::exists(profile));
 }
 
 } // namespace

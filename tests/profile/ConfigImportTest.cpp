@@ -7,6 +7,7 @@
 #include "profile/ProfileText.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -278,6 +279,34 @@ TEST(CommandReader, ACommentIsNeverContinued) {
   EXPECT_EQ(file.lines[1].name, QStringLiteral("HOSTNAME"));
   EXPECT_EQ(file.lines[1].line, 2);
   EXPECT_EQ(file.blankLines, 2);
+}
+
+// A trailing backslash joins the next line whatever it holds; a long run of
+// continuations is read in linear time.
+TEST(CommandReader, ContinuationsEndAsTheAnalyserJoinsThem) {
+  struct Case {
+    QString text;
+    int lines;
+    int blankLines;
+    const char *name; // of the last line read
+  };
+  const QString longRun =
+      QStringLiteral("HOSTNAME a\\\n") + QStringLiteral("x\\\n").repeated(200000);
+  const Case cases[] = {
+      {QStringLiteral("\\\n\nHOSTNAME x\n"), 1, 1, "HOSTNAME"}, // joined to a blank line
+      {QStringLiteral("  \\\n# not continued \\\nHOSTNAME x\n"), 2, 0, "HOSTNAME"},
+      {longRun + QStringLiteral("\nLOGFILE b\n"), 2, 0, "LOGFILE"},
+  };
+  QElapsedTimer timer;
+  timer.start();
+  for (const Case &c : cases) {
+    CommandFile file;
+    ASSERT_TRUE(ReadCommandText(c.text, QStringLiteral("x.cfg"), file).ok());
+    ASSERT_EQ(file.lines.size(), c.lines) << qPrintable(c.text.left(40));
+    EXPECT_EQ(file.blankLines, c.blankLines) << qPrintable(c.text.left(40));
+    EXPECT_EQ(file.lines.last().name, QLatin1String(c.name)) << qPrintable(c.text.left(40));
+  }
+  EXPECT_LT(timer.elapsed(), 5000) << "200,000 continuations";
 }
 
 // What single commands do to the profile, and what is kept as written.

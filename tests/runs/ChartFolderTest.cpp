@@ -2,6 +2,9 @@
 
 #include "runs/ChartFolder.h"
 
+#include "IncludeTrees.h"
+
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -67,6 +70,31 @@ INSTANTIATE_TEST_SUITE_P(Configs, ChartFolderCases, testing::ValuesIn(kCases),
 
 TEST(ChartFolder, UnreadableConfigurationLeavesTheCharts) {
   EXPECT_FALSE(ChartFolderFor(QStringLiteral("/nonexistent/analog.cfg"), QStringLiteral("/p/")));
+  std::optional<ChartFolder> folder = ChartFolder{};
+  const Result r =
+      FindChartFolder(QStringLiteral("/nonexistent/analog.cfg"), QStringLiteral("/p/"), folder);
+  EXPECT_TRUE(r.error.contains(QLatin1String("/nonexistent/analog.cfg"))) << qPrintable(r.error);
+  EXPECT_FALSE(folder);
+}
+
+// analog.cfg naming (as the profile's OtherCommands may) the first of 11
+// files that each name the next ten times: the reading stops at the
+// reader's limit, at once, and says so.
+TEST(ChartFolder, FannedOutIncludesStopTheReadingQuickly) {
+  QTemporaryDir dir;
+  const QString first = test::writeFanOutIncludes(dir.path(), 11, 10);
+  const QString config = dir.filePath(QStringLiteral("analog.cfg"));
+  test::writeAll(config, "OUTFILE ./Report.html\r\nCONFIGFILE " + first.toLocal8Bit() + "\r\n");
+  QElapsedTimer timer;
+  timer.start();
+  std::optional<ChartFolder> folder;
+  const Result r = FindChartFolder(config, dir.path() + u'/', folder);
+  EXPECT_TRUE(r.error.startsWith(QLatin1String("CONFIGFILE includes stop at ")) &&
+              r.error.endsWith(QLatin1String(": more than 1000 files opened")))
+      << qPrintable(r.error);
+  EXPECT_FALSE(folder);
+  EXPECT_FALSE(ChartFolderFor(config, dir.path() + u'/'));
+  EXPECT_LT(timer.elapsed(), 5000);
 }
 
 } // namespace
