@@ -19,7 +19,9 @@ bool usableName(const QString &name) {
   return !name.isEmpty();
 }
 
-std::optional<ChartFolder> chartFolderOf(const CommandFile &commands, const QString &programDir) {
+} // namespace
+
+std::optional<ChartFolder> ChartFolderOf(const CommandFile &commands, const QString &programDir) {
   QString outFile;
   for (const CommandLine &line : commands.lines) {
     if (line.kind != CommandLine::Command)
@@ -47,8 +49,6 @@ std::optional<ChartFolder> chartFolderOf(const CommandFile &commands, const QStr
   return folder;
 }
 
-} // namespace
-
 std::optional<ChartFolder> ChartFolderFor(const QString &configPath, const QString &programDir) {
   std::optional<ChartFolder> folder;
   FindChartFolder(configPath, programDir, folder);
@@ -61,7 +61,7 @@ Result FindChartFolder(const QString &configPath, const QString &programDir,
   CommandFile commands;
   if (Result r = ReadCommandFile(configPath, commands); !r.ok())
     return r;
-  folder = chartFolderOf(commands, programDir);
+  folder = ChartFolderOf(commands, programDir);
   return Result::success();
 }
 

@@ -27,6 +27,11 @@ struct ChartFolder {
 // cannot stand in an <img> address or a quoted command argument.
 std::optional<ChartFolder> ChartFolderFor(const QString &configPath, const QString &programDir);
 
+struct CommandFile;
+
+// The chart folder for commands already read (see ChartFolderFor).
+std::optional<ChartFolder> ChartFolderOf(const CommandFile &commands, const QString &programDir);
+
 // The same, saying why the command file could not be read (folder is then
 // none): missing, binary, too large, or CONFIGFILE includes that go past the
 // reader's limits (kMaxFilesPerRead, kMaxBytesPerRead; the message names the

@@ -34,11 +34,8 @@ QString withoutSlash(QString dir) {
   return dir;
 }
 
-// The last OUTFILE of the command file ("" when none or unreadable).
-QString outFileOf(const QString &configPath) {
-  CommandFile commands;
-  if (!ReadCommandFile(configPath, commands).ok())
-    return {};
+// The last OUTFILE of the commands ("" when none).
+QString outFileOf(const CommandFile &commands) {
   QString outFile;
   for (const CommandLine &line : commands.lines)
     if (line.kind == CommandLine::Command && line.name == QLatin1String("OUTFILE") &&
@@ -56,9 +53,12 @@ bool renameOver(const QString &from, const QString &to, QString *why) {
 
 } // namespace
 
-ReportStaging StageReport(const QString &configPath, const QString &programDir) {
-  ReportStaging staging;
-  const QString outFile = outFileOf(configPath);
+Result StageReport(const QString &configPath, const QString &programDir, ReportStaging &staging) {
+  staging = {};
+  CommandFile commands;
+  if (Result read = ReadCommandFile(configPath, commands); !read.ok())
+    return read;
+  const QString outFile = outFileOf(commands);
   const bool toStdout = outFile == QLatin1String("-") ||
                         outFile.compare(QLatin1String("stdout"), Qt::CaseInsensitive) == 0;
   if (!outFile.isEmpty() && !toStdout && !outFile.contains(QLatin1Char('%'))) {
@@ -66,7 +66,7 @@ ReportStaging StageReport(const QString &configPath, const QString &programDir) 
     staging.stagedReport = partName(staging.reportPath);
     staging.arguments << QStringLiteral("+O") + staging.stagedReport;
   }
-  if (const auto charts = ChartFolderFor(configPath, programDir)) {
+  if (const auto charts = ChartFolderOf(commands, programDir)) {
     const QString staged = partName(withoutSlash(charts->localDir)) + QLatin1Char('/');
     if (QDir().mkpath(staged)) {
       staging.chartDir = charts->localDir;
@@ -75,7 +75,7 @@ ReportStaging StageReport(const QString &configPath, const QString &programDir) 
                         << QStringLiteral("+CLOCALCHARTDIR \"%1\"").arg(staged);
     }
   }
-  return staging;
+  return Result::success();
 }
 
 Result CommitReport(const ReportStaging &staging) {

@@ -19,12 +19,13 @@ struct ReportStaging {
   QStringList arguments; // the analyser's command-line commands that say so
 };
 
-// The staging for a run of the command file at configPath, with programDir
-// the analyser's working folder. The report is not staged (and the run
-// writes it as the command file says) when it goes to standard output or
-// its name holds the analyser's date codes; the charts follow the report as
-// ChartFolderFor decides. The staged folder is created.
-ReportStaging StageReport(const QString &configPath, const QString &programDir);
+// The staging for a run of the command file at configPath, with
+// programDir the analyser's working folder. The report is not staged (and
+// the run writes it as the command file says) when it goes to standard
+// output or its name holds the analyser's date codes; the charts follow the
+// report as ChartFolderFor decides. The staged folder is created. Fails
+// when the command file (with its includes) cannot be read.
+Result StageReport(const QString &configPath, const QString &programDir, ReportStaging &staging);
 
 // Moves the staged report and charts over the old ones.
 Result CommitReport(const ReportStaging &staging);

@@ -352,7 +352,13 @@ void RunPipeline::StartAnalog() {
   // What the analyser writes to standard error is kept for the user (and
   // read for the run's outcome); the file holds that of the last run.
   const QString messages = programDir + QLatin1String(kAnalyserMessagesFile);
-  staging_ = StageReport(programDir + QStringLiteral("analog.cfg"), programDir);
+  // A command file the run cannot read (its includes past the reader's
+  // bounds, say) is no file to start the analyser on.
+  if (Result read = StageReport(programDir + QStringLiteral("analog.cfg"), programDir, staging_);
+      !read.ok()) {
+    FailRun({read.error});
+    return;
+  }
   const QStringList arguments = staging_.arguments << QLatin1String(kLogSummaryArgument);
   if (!StartProgram(analyser, arguments, programDir,
                     WindowStyleFor(profile_.Settings.ShowAnalogWindow),

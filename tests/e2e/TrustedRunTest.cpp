@@ -3,6 +3,7 @@
 // report byte for byte; a run waits for its own analyser only; two runs on
 // one program folder never meet; a stopped run takes its analyser with it.
 
+#include "IncludeTrees.h"
 #include "ProgramFolderCopy.h"
 
 #include <QDir>
@@ -130,6 +131,12 @@ const FailingRun kFailingRuns[] = {
        ASSERT_EQ(t.set({QStringLiteral("OutFile=./SampleAccess.log/Report.html")}).exitCode, 0);
      },
      "the analyser stopped: Fatal error: failed to open output file"},
+    {"FannedOutIncludes", // no loop, yet 10^10 files: the reader's bound stops it at once
+     [](TrustedRun &t) {
+       const QString first = kestrum::test::writeFanOutIncludes(t.folder.path(), 11, 10);
+       ASSERT_EQ(t.set({QStringLiteral("OtherCommands=CONFIGFILE ") + first}).exitCode, 0);
+     },
+     "CONFIGFILE includes stop at"},
     {"DownloadRefused",
      [](TrustedRun &t) {
        ASSERT_EQ(t.set({QStringLiteral("FtpEnabled=True"), QStringLiteral("FtpServer=127.0.0.1"),

@@ -38,7 +38,12 @@ protected:
     return names;
   }
   ReportStaging stage() {
-    return StageReport(dir.filePath(QStringLiteral("analog.cfg")), dir.path() + QLatin1Char('/'));
+    ReportStaging staging;
+    EXPECT_TRUE(
+        StageReport(dir.filePath(QStringLiteral("analog.cfg")), dir.path() + QLatin1Char('/'),
+                    staging)
+            .ok());
+    return staging;
   }
 
   QTemporaryDir dir;
