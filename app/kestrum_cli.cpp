@@ -476,9 +476,9 @@ int run(const QStringList &args) {
     std::printf("%lld lines read, %lld successful requests\n",
                 static_cast<long long>(outcome.counts.linesRead),
                 static_cast<long long>(outcome.counts.requests));
-  std::printf("%s\n", qUtf8Printable(outcome.report.isEmpty()
-                                         ? QDir::cleanPath(pipeline.ReportPath())
-                                         : outcome.report));
+  std::printf("%s\n",
+              qUtf8Printable(outcome.report.isEmpty() ? QDir::cleanPath(pipeline.ReportPath())
+                                                      : outcome.report));
   return kExitOk;
 }
 

@@ -109,12 +109,9 @@ QString ProgramStartFailure(const QString &program, const QString &startError) {
   return startError;
 }
 
-std::unique_ptr<StartedProgram> ChildProgramStart::Start(const QString &program,
-                                                         const QStringList &args,
-                                                         const QString &workingDir,
-                                                         WindowStyle style,
-                                                         const QString &errorLog,
-                                                         QString *error) {
+std::unique_ptr<StartedProgram>
+ChildProgramStart::Start(const QString &program, const QStringList &args, const QString &workingDir,
+                         WindowStyle style, const QString &errorLog, QString *error) {
   auto child = std::make_unique<ChildProcess>();
   if (!child->Start(program, args, workingDir, style, errorLog, error))
     return nullptr;

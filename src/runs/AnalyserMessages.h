@@ -45,11 +45,11 @@ inline constexpr const char *kLogSummaryArgument = "+V+S";
 
 // What the analyser said about the logs it read, from its standard error.
 struct AnalyserRunSummary {
-  bool counted = false;      // summary lines were there
-  qint64 linesRead = 0;      // every line of every log: requests, unwanted and corrupt lines
-  qint64 requests = 0;       // successful requests
-  QStringList unopenedLogs;  // logs it could not open
-  QString fatalError;        // "Fatal error: ..." when it gave up
+  bool counted = false;     // summary lines were there
+  qint64 linesRead = 0;     // every line of every log: requests, unwanted and corrupt lines
+  qint64 requests = 0;      // successful requests
+  QStringList unopenedLogs; // logs it could not open
+  QString fatalError;       // "Fatal error: ..." when it gave up
 };
 AnalyserRunSummary SummariseAnalyserOutput(const QString &errorOutput);
 

@@ -37,8 +37,8 @@ private:
 } // namespace
 
 DownloadResult FetchLogs(const ProfileSettings &settings, const QString &programDir,
-                          const std::function<void(const QString &)> &print,
-                          const FetchTrust &trust) {
+                         const std::function<void(const QString &)> &print,
+                         const FetchTrust &trust) {
   PrintingView view(print);
   FtpDownload download(settings, programDir, view, 0, trust);
   view.download = &download;

@@ -80,9 +80,10 @@ Result StageReport(const QString &configPath, const QString &programDir, ReportS
 
 Result CommitReport(const ReportStaging &staging) {
   QString why;
-  if (!staging.stagedReport.isEmpty() && !renameOver(staging.stagedReport, staging.reportPath, &why))
-    return Result::failure(QStringLiteral("the report %1 could not be replaced (%2)")
-                               .arg(staging.reportPath, why));
+  if (!staging.stagedReport.isEmpty() &&
+      !renameOver(staging.stagedReport, staging.reportPath, &why))
+    return Result::failure(
+        QStringLiteral("the report %1 could not be replaced (%2)").arg(staging.reportPath, why));
   if (staging.stagedCharts.isEmpty())
     return Result::success();
   QDir staged(staging.stagedCharts);
@@ -95,8 +96,8 @@ Result CommitReport(const ReportStaging &staging) {
   if (QFileInfo::exists(final)) {
     old = partName(final);
     if (!renameOver(final, old, &why))
-      return Result::failure(QStringLiteral("the chart folder %1 could not be replaced (%2)")
-                                 .arg(final, why));
+      return Result::failure(
+          QStringLiteral("the chart folder %1 could not be replaced (%2)").arg(final, why));
   }
   if (!renameOver(withoutSlash(staging.stagedCharts), final, &why)) {
     if (!old.isEmpty())

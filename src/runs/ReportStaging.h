@@ -12,10 +12,10 @@
 namespace kestrum {
 
 struct ReportStaging {
-  QString reportPath;   // the report, absolute; empty when the run cannot know it
-  QString stagedReport; // where the analyser writes it during the run; empty: not staged
-  QString chartDir;     // the report's chart folder, absolute with '/'; empty: none chosen
-  QString stagedCharts; // where the analyser writes the charts during the run
+  QString reportPath;    // the report, absolute; empty when the run cannot know it
+  QString stagedReport;  // where the analyser writes it during the run; empty: not staged
+  QString chartDir;      // the report's chart folder, absolute with '/'; empty: none chosen
+  QString stagedCharts;  // where the analyser writes the charts during the run
   QStringList arguments; // the analyser's command-line commands that say so
 };
 

@@ -209,18 +209,19 @@ void RunPipeline::EndRun() {
   services_.front->RunStateChanged(false);
 }
 
-void RunPipeline::FailRun(const QStringList &reasons) {
+void RunPipeline::FailRun(const QStringList &reasons, bool announce) {
   DiscardReport(staging_);
   outcome_.state = RunOutcome::Failed;
   outcome_.reasons = reasons;
   EndRun();
   SetPanels(QStringLiteral("Analog run failed: ") + reasons.value(0), QStringLiteral("failed"));
-  services_.messages->show(QStringLiteral("Analog run failed:\r\n") +
-                               reasons.join(QStringLiteral("\r\n")),
-                           MessageIcon::Exclamation, QStringLiteral("Kestrum"));
+  if (announce)
+    services_.messages->show(QStringLiteral("Analog run failed:\r\n") +
+                                 reasons.join(QStringLiteral("\r\n")),
+                             MessageIcon::Exclamation, QStringLiteral("Kestrum"));
 }
 
-// A run that ends before any program ran (a message has said why).
+// A run stopped while it waited for the program folder.
 void RunPipeline::AbandonRun() {
   outcome_.state = RunOutcome::Stopped;
   EndRun();
@@ -266,8 +267,7 @@ void RunPipeline::TakeLockThenRun(bool NoCFG) {
     FailRun({QStringLiteral("Kestrum cannot lock the program folder %1 (%2)")
                  .arg(inputs.ProgramDir, lock_->Error())});
     return;
-  case RunLock::Try::Busy:
-    break;
+  case RunLock::Try::Busy: break;
   }
   const QString holder = lock_->Holder();
   const QString other = holder.isEmpty() ? QStringLiteral("another profile") : holder;
@@ -294,10 +294,10 @@ void RunPipeline::RunLocked(bool NoCFG) {
     if (download.outcome == DownloadOutcome::Cancelled)
       downloadFailure_ = QStringLiteral("the download of the log files was cancelled");
     else if (download.outcome != DownloadOutcome::Finished)
-      downloadFailure_ = QStringLiteral("the download of the log files failed") +
-                         (download.error.isEmpty() ? QString() : QStringLiteral(" (") +
-                                                                     download.error +
-                                                                     QLatin1Char(')'));
+      downloadFailure_ =
+          QStringLiteral("the download of the log files failed") +
+          (download.error.isEmpty() ? QString()
+                                    : QStringLiteral(" (") + download.error + QLatin1Char(')'));
     if (!busy_)
       return; // stopped while the download ran
   }
@@ -306,10 +306,7 @@ void RunPipeline::RunLocked(bool NoCFG) {
         profile_, {inputs.ProgramDir, inputs.OfflineMode, inputs.TimeSpecs}, *services_.messages);
     if (!written.ok()) {
       // The writer has said why; the analyser would read an old file.
-      outcome_.state = RunOutcome::Failed;
-      outcome_.reasons = {written.error};
-      EndRun();
-      SetPanels(QStringLiteral("Analog run failed: ") + written.error, QStringLiteral("failed"));
+      FailRun({written.error}, false);
       return;
     }
   }
@@ -410,9 +407,9 @@ void RunPipeline::Tellurix_CheckedAppEnd() {
   if (runningProgram_ != None && program_ && program_->Running()) {
     // The watch saw no process it counts, but the program this run started
     // still runs (it changed its name, say): watch it again.
-    Watch(services_.front->Inputs().ProgramDir +
-              (runningProgram_ == Analyser ? QLatin1String(kAnalyserFile)
-                                           : profile_.Settings.ExternalDnsProgram),
+    Watch(services_.front->Inputs().ProgramDir + (runningProgram_ == Analyser
+                                                      ? QLatin1String(kAnalyserFile)
+                                                      : profile_.Settings.ExternalDnsProgram),
           Program(runningProgram_));
     return;
   }
@@ -437,9 +434,7 @@ void RunPipeline::Tellurix_CheckedAppEnd() {
     program_.reset();
     StartAnalog();
     return;
-  case Analyser:
-    AnalyserEnded();
-    return;
+  case Analyser: AnalyserEnded(); return;
   default:
     services_.messages->show(QStringLiteral("An Error occured in running other applications"),
                              MessageIcon::Information, QStringLiteral("Error"));
@@ -486,7 +481,8 @@ QStringList RunPipeline::AnalyserFailures() {
 
 void RunPipeline::AnalyserEnded() {
   RunFront &front = *services_.front;
-  front.SetPanelText(QStringLiteral("RunTime"), QStringLiteral("Time: ") + FormatElapsed(Elapsed()));
+  front.SetPanelText(QStringLiteral("RunTime"),
+                     QStringLiteral("Time: ") + FormatElapsed(Elapsed()));
   analyserFinished_ = true;
   outcome_.report = staging_.reportPath;
   // Configuration warnings are not to go unseen.

@@ -30,7 +30,7 @@ struct RunInputs {
   bool OfflineMode = false;
   bool NoFinishAnnounce = false;
   QString TimeSpecs;
-  QString ProfileName;  // named to a run that waits for this one
+  QString ProfileName;         // named to a run that waits for this one
   bool WaitForOtherRun = true; // false: a run that finds the folder busy fails at once
 };
 
@@ -161,7 +161,8 @@ private:
   void OpenReport(const QString &report);
   void BeginRun();
   void EndRun();
-  void FailRun(const QStringList &reasons);
+  // announce: show the reasons in a message box (false: one has said them).
+  void FailRun(const QStringList &reasons, bool announce = true);
   void AbandonRun();
   int32_t Elapsed() const;
   int32_t Now() const;

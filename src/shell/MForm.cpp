@@ -389,14 +389,13 @@ bool MForm::OpenWithShell(const QString &file) {
 
 // While a run goes on, only Stop is offered.
 void MForm::RunStateChanged(bool running) {
-  for (const char *name : {"mnuRunAnalog", "mnuRunResult", "mnuRunCreate", "mnuRunCreateRun",
-                           "mnuRunSettings"})
+  for (const char *name :
+       {"mnuRunAnalog", "mnuRunResult", "mnuRunCreate", "mnuRunCreateRun", "mnuRunSettings"})
     menuEntry(QString::fromLatin1(name))->setEnabled(!running);
   menuEntry(QStringLiteral("mnuRunStop"))->setEnabled(running);
   for (const ToolButtonDef &def : toolbarTable())
     if (const QString entry = QString::fromLatin1(def.menuEntry); entry.startsWith(u"mnuRun"))
-      toolButtons_.value(QString::fromLatin1(def.key))
-          ->setEnabled(menuEntry(entry)->isEnabled());
+      toolButtons_.value(QString::fromLatin1(def.key))->setEnabled(menuEntry(entry)->isEnabled());
 }
 
 void MForm::mnuRunAnalog_Click() {

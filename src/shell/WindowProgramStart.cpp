@@ -142,8 +142,7 @@ std::unique_ptr<StartedProgram> WindowProgramStart::Start(const QString &program
                                                           const QStringList &args,
                                                           const QString &workingDir,
                                                           WindowStyle style,
-                                                          const QString &errorLog,
-                                                          QString *error) {
+                                                          const QString &errorLog, QString *error) {
   if (style == WindowStyle::Hidden)
     return children_.Start(program, args, workingDir, style, errorLog, error);
   const QFileInfo file(program);

@@ -84,7 +84,7 @@ void frmDownload::reject() {
 }
 
 DownloadResult ShowDownloadWindow(const ProfileSettings &settings, const QString &programDir,
-                                   QWidget *parent) {
+                                  QWidget *parent) {
   frmDownload window(settings, programDir, parent);
   window.exec();
   return window.Download().Result();

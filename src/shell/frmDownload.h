@@ -49,6 +49,6 @@ private:
 // The download step of a run: shows frmDownload modally for the profile's
 // FTP settings and returns when it has closed, whatever the outcome.
 DownloadResult ShowDownloadWindow(const ProfileSettings &settings, const QString &programDir,
-                                   QWidget *parent = nullptr);
+                                  QWidget *parent = nullptr);
 
 } // namespace kestrum

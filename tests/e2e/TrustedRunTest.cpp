@@ -13,9 +13,9 @@
 #include <QProcess>
 #include <QTest>
 
+#include <arpa/inet.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -53,8 +53,8 @@ int unusedPort() {
 
 // Staged reports and chart folders that a run left behind.
 QStringList leftovers(const ProgramFolderCopy &folder) {
-  return QDir(folder.path()).entryList({QStringLiteral(".*.part-*")},
-                                       QDir::AllEntries | QDir::Hidden);
+  return QDir(folder.path())
+      .entryList({QStringLiteral(".*.part-*")}, QDir::AllEntries | QDir::Hidden);
 }
 
 class TrustedRun : public ::testing::Test {
@@ -139,11 +139,11 @@ const FailingRun kFailingRuns[] = {
      "CONFIGFILE includes stop at"},
     {"DownloadRefused",
      [](TrustedRun &t) {
-       ASSERT_EQ(t.set({QStringLiteral("FtpEnabled=True"), QStringLiteral("FtpServer=127.0.0.1"),
-                        QStringLiteral("FtpPort=%1").arg(unusedPort()),
-                        QStringLiteral("FtpTimeout=5")})
-                     .exitCode,
-                 0);
+       ASSERT_EQ(
+           t.set({QStringLiteral("FtpEnabled=True"), QStringLiteral("FtpServer=127.0.0.1"),
+                  QStringLiteral("FtpPort=%1").arg(unusedPort()), QStringLiteral("FtpTimeout=5")})
+               .exitCode,
+           0);
      },
      "the download of the log files failed (error:"},
 };
@@ -191,7 +191,8 @@ TEST_F(TrustedRun, TwoRunsOnOneFolderWaitForEachOtherAndBothComeOutRight) {
   const QString small = folder.file(QStringLiteral("Small.Kestrum"));
   ASSERT_EQ(folder.cli({QStringLiteral("new"), small}).exitCode, 0);
   QByteArray lines;
-  const QList<QByteArray> sample = bytesOf(folder.file(QStringLiteral("SampleAccess.log"))).split('\n');
+  const QList<QByteArray> sample =
+      bytesOf(folder.file(QStringLiteral("SampleAccess.log"))).split('\n');
   for (int i = 0; i < 100; ++i)
     lines += sample[i] + '\n';
   ASSERT_TRUE(writeText(folder.file(QStringLiteral("small.log")), lines));
@@ -265,8 +266,9 @@ TEST_F(TrustedRun, SigtermStopsTheAnalyserAndKeepsTheOldReport) {
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         QProcess pgrep;
-        pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-P"), QString::number(cli.processId()),
-                                              QStringLiteral("analog")});
+        pgrep.start(
+            QStringLiteral("pgrep"),
+            {QStringLiteral("-P"), QString::number(cli.processId()), QStringLiteral("analog")});
         pgrep.waitForFinished();
         analyserPid = QString::fromUtf8(pgrep.readAllStandardOutput()).trimmed();
         return !analyserPid.isEmpty();
@@ -304,7 +306,8 @@ TEST_F(TrustedRun, AReportCutByAFullDiskFailsAndTheOldOneStays) {
   EXPECT_EQ(failed.exitCode, 1) << qPrintable(failed.out) << qPrintable(failed.err);
   EXPECT_TRUE(failed.err.contains(QLatin1String("was cut short"))) << qPrintable(failed.err);
   EXPECT_EQ(bytesOf(target), old);
-  EXPECT_EQ(QDir(mountPoint.path()).entryList({QStringLiteral(".*.part-*")}, QDir::AllEntries | QDir::Hidden),
+  EXPECT_EQ(QDir(mountPoint.path())
+                .entryList({QStringLiteral(".*.part-*")}, QDir::AllEntries | QDir::Hidden),
             QStringList());
 }
 

@@ -66,9 +66,10 @@ TEST_F(WindowRun, RunAndShowResultProducesOpensAndAnnouncesTheReport) {
   EXPECT_EQ(messages.shown[0].text, QStringLiteral("<beep>"));
   EXPECT_EQ(messages.shown[1].title, QStringLiteral("Analog finished"));
   EXPECT_EQ(messages.shown[1].icon, MessageIcon::Information);
-  EXPECT_TRUE(messages.shown[1].text.contains(QRegularExpression(
-      QStringLiteral("^Analog finished running\r\n") + QRegularExpression::escape(panel("RunTime")) +
-      QStringLiteral("\r\n\\d+ lines read, \\d+ successful requests$"))))
+  EXPECT_TRUE(messages.shown[1].text.contains(
+      QRegularExpression(QStringLiteral("^Analog finished running\r\n") +
+                         QRegularExpression::escape(panel("RunTime")) +
+                         QStringLiteral("\r\n\\d+ lines read, \\d+ successful requests$"))))
       << qPrintable(messages.shown[1].text);
   EXPECT_EQ(statusAtAnnouncement, QStringLiteral("finished"));
   EXPECT_EQ(QDir::currentPath(), startDir);
@@ -125,9 +126,8 @@ protected:
     ASSERT_TRUE(finish());
     oldReport = readText(report());
     ASSERT_FALSE(oldReport.isEmpty());
-    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.file(QStringLiteral("never.log"))).constData(),
-                       0600),
-              0);
+    ASSERT_EQ(
+        ::mkfifo(QFile::encodeName(folder.file(QStringLiteral("never.log"))).constData(), 0600), 0);
     window->profile().Settings.LogFile = QStringLiteral("./never.log");
     window->InitWindow();
   }

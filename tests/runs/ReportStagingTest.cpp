@@ -39,10 +39,9 @@ protected:
   }
   ReportStaging stage() {
     ReportStaging staging;
-    EXPECT_TRUE(
-        StageReport(dir.filePath(QStringLiteral("analog.cfg")), dir.path() + QLatin1Char('/'),
-                    staging)
-            .ok());
+    EXPECT_TRUE(StageReport(dir.filePath(QStringLiteral("analog.cfg")),
+                            dir.path() + QLatin1Char('/'), staging)
+                    .ok());
     return staging;
   }
 

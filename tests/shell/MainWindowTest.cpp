@@ -1,8 +1,8 @@
 // The window's frame and pages as built from their tables.
 
 #include "ShellFixture.h"
-#include "shell/DeleteUnresolvedWindow.h"
 #include "shell/ControlValues.h"
+#include "shell/DeleteUnresolvedWindow.h"
 #include "shell/MainWindowTables.h"
 #include "shell/PageBuilder.h"
 #include "shell/PageTable.h"
@@ -422,8 +422,8 @@ TEST_F(MainWindow, ToolbarButtonsRunTheirMenuEntries) {
   for (QAction *action : window->ToolB()->actions())
     if (!action->isSeparator())
       keys << action->objectName();
-  EXPECT_EQ(keys, (QStringList{"New", "Open", "Save", "Run", "RunAndSee", "RunAndSettings",
-                               "Stop", "ConSet", "See"}));
+  EXPECT_EQ(keys, (QStringList{"New", "Open", "Save", "Run", "RunAndSee", "RunAndSettings", "Stop",
+                               "ConSet", "See"}));
   for (const ToolButtonDef &def : toolbarTable()) {
     QAction *button = window->toolButton(QString::fromLatin1(def.key));
     EXPECT_EQ(button->toolTip(), QString::fromUtf8(def.tooltip));
