@@ -61,8 +61,8 @@ TEST(PeriodBoxes, CfgChecksBoxesOnlyForTheOptionsThatUseThem) {
   ASSERT_EQ(folder.cli({QStringLiteral("new"), profile}).exitCode, 0);
   // Left from an earlier "absolute" choice, unread by "Last 30 Days".
   const auto set = folder.cli({QStringLiteral("set"), profile, QStringLiteral("FromYear=2026"),
-                               QStringLiteral("FromMonth=13"), QStringLiteral("FromDay=soon"),
-                               QStringLiteral("PeriodOption=3")});
+                               QStringLiteral("FromMonth=13"), QStringLiteral("FromDay=05"),
+                               QStringLiteral("ToDay=soon"), QStringLiteral("PeriodOption=3")});
   ASSERT_EQ(set.exitCode, 0) << qPrintable(set.err);
   const QString config = folder.file(QStringLiteral("analog.cfg"));
 
