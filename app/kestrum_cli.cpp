@@ -251,8 +251,10 @@ int newProfile(const QStringList &args) {
 }
 
 // "--period N [FD FM FY TD TM TY]" (or nothing): sets timeSpecs as the run
-// dialog would for option N, from the given boxes or the profile's. Returns
-// kExitOk or the usage status.
+// dialog would for option N, from the given boxes or the profile's. Only
+// options 0 and 1 read the boxes, so only they are refused for boxes the
+// analyser could not read: given boxes as bad usage, the profile's as a
+// failure. Returns kExitOk or the status to exit with.
 int applyPeriod(const QStringList &rest, const Profile &profile, QString &timeSpecs) {
   if (rest.isEmpty())
     return kExitOk;
@@ -262,14 +264,15 @@ int applyPeriod(const QStringList &rest, const Profile &profile, QString &timeSp
   const int option = rest[1].toInt(&ok);
   if (!ok)
     return usage(QStringLiteral("--period takes an option number 0 to 7."));
+  const bool given = rest.size() == 8;
   PeriodBoxes boxes;
-  if (rest.size() == 8)
+  if (given)
     boxes = {rest[2], rest[3], rest[4], rest[5], rest[6], rest[7]};
   else
     boxes = {profile.Settings.FromYear, profile.Settings.FromMonth, profile.Settings.FromDay,
              profile.Settings.ToYear,   profile.Settings.ToMonth,   profile.Settings.ToDay};
-  if (const QString problem = PeriodBoxesProblem(boxes); !problem.isEmpty())
-    return usage(problem);
+  if (const auto problem = CheckPeriodBoxes(option, boxes))
+    return given ? usage(problem->message) : fail(problem->message);
   if (auto specs = TimeSpecsForOption(option, boxes))
     timeSpecs = *specs;
   return kExitOk;

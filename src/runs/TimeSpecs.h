@@ -19,8 +19,16 @@ struct PeriodBoxes {
 
 std::optional<QString> TimeSpecsForOption(int option, const PeriodBoxes &boxes);
 
-// Why the boxes cannot be written (one holds something other than an
-// optionally signed number), or empty when they can. Empty boxes are fine.
-QString PeriodBoxesProblem(const PeriodBoxes &boxes);
+// A box whose row the analyser could not read as a FROM or TO time.
+struct PeriodBoxProblem {
+  int box = -1;    // 0..5: FD FM FY TD TM TY
+  QString message; // names the box by its row and column labels
+};
+
+// Why the boxes cannot be used for option, or nullopt when they can. Only
+// options 0 and 1 use the boxes; for them each row, joined as
+// TimeSpecsForOption joins it, must be a time the analyser reads: empty, or
+// yyMMdd with an optional :hhmm, each part optionally relative (+ or -).
+std::optional<PeriodBoxProblem> CheckPeriodBoxes(int option, const PeriodBoxes &boxes);
 
 } // namespace kestrum

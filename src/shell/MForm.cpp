@@ -4,6 +4,7 @@
 #include "ControlValues.h"
 #include "DeleteUnresolvedWindow.h"
 #include "DesktopActions.h"
+#include "EditingKeys.h"
 #include "Globals.h"
 #include "InformationWindow.h"
 #include "ListEditing.h"
@@ -120,8 +121,8 @@ void MForm::BuildMenus() {
   }
   for (int i = 0; i < kQuickMenuCount; ++i)
     menuEntry(QStringLiteral("mnuFileQuick"), i)->setVisible(false);
-  // Text boxes claim some of the menu's keys for themselves (Ctrl+A selects
-  // their text); the filter below gives those keys back to the menu.
+  // Text boxes claim the menu's keys for themselves; the filter below gives
+  // back to the menu all but their editing keys.
   qApp->installEventFilter(this);
 
   BindMenus();
@@ -191,14 +192,18 @@ void MForm::PageBack() {
 }
 
 // The menu's shortcut keys run their entries wherever the focus is in this
-// window: a text box does not get to keep Ctrl+A for selecting its text.
+// window, except that a text field keeps its own editing keys: Ctrl+A there
+// selects the text, and runs the analyser everywhere else.
 bool MForm::eventFilter(QObject *watched, QEvent *event) {
   if (event->type() != QEvent::ShortcutOverride)
     return false;
   auto *widget = qobject_cast<QWidget *>(watched);
   if (!widget || widget->window() != this)
     return false;
-  const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
+  const auto *key = static_cast<const QKeyEvent *>(event);
+  if (IsTextEditingKey(widget, *key))
+    return false; // the field claims the key as it would anywhere
+  const QKeySequence pressed(key->keyCombination());
   for (const QAction *entry : std::as_const(menuEntries_))
     if (!entry->shortcut().isEmpty() && entry->shortcut() == pressed)
       return true; // not accepted: the shortcut goes to the menu

@@ -144,17 +144,19 @@ void RunDialog::SaveDialogFields() {
 
 void RunDialog::Start_Click() {
   // The analyser would ignore a FROM or TO it cannot read and analyse the
-  // whole log: such a box is refused here, the dialog stays open.
+  // whole log: such a box is refused here, the dialog stays open with the
+  // box selected. Options that use no boxes leave them unchecked.
   PeriodBoxes typed;
   QString *const typedBoxes[] = {&typed.FD, &typed.FM, &typed.FY, &typed.TD, &typed.TM, &typed.TY};
   for (int b = 0; b < 6; ++b)
     *typedBoxes[b] = box(QString::fromLatin1(kBoxNames[b]))->text();
   const int option = OptTransValue();
-  if (option == 0 || option == 1) {
-    if (const QString problem = PeriodBoxesProblem(typed); !problem.isEmpty()) {
-      messages_.show(problem, MessageIcon::Exclamation, QStringLiteral("Kestrum"));
-      return;
-    }
+  if (const auto problem = CheckPeriodBoxes(option, typed)) {
+    messages_.show(problem->message, MessageIcon::Exclamation, QStringLiteral("Kestrum"));
+    QLineEdit *wrong = box(QString::fromLatin1(kBoxNames[problem->box]));
+    wrong->setFocus();
+    wrong->selectAll();
+    return;
   }
   SaveDialogFields();
   if (const auto specs = TimeSpecsForOption(option, typed))

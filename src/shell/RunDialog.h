@@ -20,8 +20,9 @@ struct Profile;
 // eight options (Opt1(0..7)) and the From/To boxes, turned into the FROM/TO
 // commands kept in timeSpecs for this and every later configuration write.
 // "Run Analog" stores the choice in the profile and hands over to startRun,
-// which gets whether "Show output instantly" is checked. A box that holds no
-// number is refused with a message before anything is stored.
+// which gets whether "Show output instantly" is checked. For "absolute" and
+// "relative", a box whose row the analyser could not read as a time is
+// refused with a message naming it, before anything is stored.
 class RunDialog : public QDialog {
   Q_OBJECT
 public:

@@ -1,8 +1,13 @@
 #include "runs/TimeSpecs.h"
+#include "runs/PeriodBoxCases.h"
+
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
 using namespace kestrum;
+using namespace kestrum::testing;
 
 namespace {
 
@@ -49,13 +54,68 @@ TEST(TimeSpecs, YearBoxesReachTheAnalyserAsTwoDigits) {
   }
 }
 
-TEST(TimeSpecs, BoxesThatAreNoNumberAreNamed) {
-  EXPECT_EQ(PeriodBoxesProblem({}), QString());
-  EXPECT_EQ(PeriodBoxesProblem({"2026", "-01", "+3", "", "09", "31"}), QString());
-  for (const char *bad : {"2o26", "12.5", "1 2", "--1", "x"}) {
-    const QString problem = PeriodBoxesProblem({"26", "01", "01", "26", QLatin1String(bad), "01"});
-    EXPECT_TRUE(problem.contains(QLatin1String(bad))) << bad << qPrintable(problem);
+// "absolute" and "relative" refuse a box exactly when the analyser would
+// ignore the FROM or TO its row gives; the message names the box as the
+// dialog labels it, or, for a character no time holds, quotes the box.
+TEST(TimeSpecs, BoxesTheAnalyserCannotReadAreNamed) {
+  const char *const labels[] = {"From \"Year:\"", "From \"Month:\"", "From \"Day:\"",
+                                "To \"Year:\"",   "To \"Month:\"",   "To \"Day:\""};
+  static const QRegularExpression noTimeCharacter(QStringLiteral("[^0-9+:-]"));
+  for (const PeriodBoxCase &c : kPeriodBoxCases) {
+    const PeriodBoxes boxes{c.boxes[0], c.boxes[1], c.boxes[2], c.boxes[3], c.boxes[4], c.boxes[5]};
+    const QString typed =
+        QStringList{c.boxes[0], c.boxes[1], c.boxes[2], c.boxes[3], c.boxes[4], c.boxes[5]}.join(
+            QLatin1Char('|'));
+    SCOPED_TRACE(typed.toStdString());
+    for (int option : {0, 1}) {
+      const auto problem = CheckPeriodBoxes(option, boxes);
+      if (c.refusedBox == kAccepted) {
+        EXPECT_FALSE(problem) << qPrintable(problem->message);
+        continue;
+      }
+      ASSERT_TRUE(problem);
+      EXPECT_EQ(problem->box, c.refusedBox) << qPrintable(problem->message);
+      const QString box = QString::fromLatin1(c.boxes[c.refusedBox]);
+      const QString named = box.trimmed().contains(noTimeCharacter)
+                                ? QStringLiteral("\"%1\" is not a number.").arg(box)
+                                : QString::fromLatin1(labels[c.refusedBox]);
+      EXPECT_TRUE(problem->message.contains(named)) << qPrintable(problem->message);
+    }
   }
+}
+
+TEST(TimeSpecs, MonthAndDayOutOfRangeSayWhatTheyAre) {
+  const auto month = CheckPeriodBoxes(0, {"2026", "13", "05", "", "", ""});
+  ASSERT_TRUE(month);
+  EXPECT_EQ(month->message,
+            QStringLiteral("The From boxes give the analyser \"261305\", and the month 13 in "
+                           "From \"Month:\" is no month (months run from 01 to 12): it would "
+                           "ignore this FROM and analyse the whole log."));
+  const auto day = CheckPeriodBoxes(1, {"", "", "", "26", "09", "40"});
+  ASSERT_TRUE(day);
+  EXPECT_EQ(day->message,
+            QStringLiteral("The To boxes give the analyser \"260940\", and the day 40 in "
+                           "To \"Day:\" is no day (days run from 01 to 31): it would ignore "
+                           "this TO and analyse the whole log."));
+}
+
+// A line break would end the command line and start another: refused
+// wherever it stands, as are other control characters.
+TEST(TimeSpecs, LineBreaksInABoxAreRefused) {
+  for (const char *box : {"05\r\nLOGFILE /etc/passwd", "05\n", "\r05", "05\x01"}) {
+    const auto problem = CheckPeriodBoxes(0, {"26", "09", QLatin1String(box), "", "", ""});
+    ASSERT_TRUE(problem) << box;
+    EXPECT_EQ(problem->box, FY);
+  }
+}
+
+// The last 7 to 360 days and "everytime" read no box: whatever the boxes
+// hold, nothing is refused, and no more for an option the dialog never sets.
+TEST(TimeSpecs, OptionsThatUseNoBoxesCheckNone) {
+  const PeriodBoxes junk{"2026x", "13", "40", "to", "day", "05\r\nLOGFILE x"};
+  for (int option : {-1, 2, 3, 4, 5, 6, 7, 8})
+    EXPECT_FALSE(CheckPeriodBoxes(option, junk)) << option;
+  EXPECT_TRUE(CheckPeriodBoxes(0, junk));
 }
 
 TEST(TimeSpecs, OtherOptionsLeaveTimeSpecsAlone) {

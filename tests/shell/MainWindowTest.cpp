@@ -16,12 +16,16 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
 #include <QToolBar>
+
+#include <functional>
 
 namespace kestrum::testing {
 namespace {
@@ -223,7 +227,8 @@ TEST_F(MainWindow, MenusFollowTheMenuTable) {
 }
 
 // A menu key runs its entry also while a text box, a combo box or the
-// multi-line box has the focus; Ctrl+A in particular does not select text.
+// multi-line box has the focus, unless it is one of the field's editing keys
+// (of the menu's keys only Ctrl+A, which selects the text there).
 TEST_F(MainWindow, MenuKeysRunTheirEntriesWhereverTheFocusIs) {
   window->show();
   window->activateWindow();
@@ -245,11 +250,100 @@ TEST_F(MainWindow, MenuKeysRunTheirEntriesWhereverTheFocusIs) {
       ASSERT_TRUE(widget->hasFocus());
       int triggered = 0;
       auto connection = QObject::connect(entry, &QAction::triggered, [&] { ++triggered; });
-      QTest::keySequence(widget, QKeySequence(QString::fromLatin1(def.shortcut)));
+      const QKeySequence keys(QString::fromLatin1(def.shortcut));
+      QTest::keySequence(widget, keys);
       QObject::disconnect(connection);
-      EXPECT_EQ(triggered, 1) << def.name << " in " << widget->metaObject()->className();
+      const bool editingKey = keys == QKeySequence(Qt::CTRL | Qt::Key_A);
+      EXPECT_EQ(triggered, editingKey ? 0 : 1)
+          << def.name << " in " << widget->metaObject()->className();
     }
   }
+}
+
+// Ctrl+A in a text field selects its text and does not start "Run Analog and
+// show result" (which may delete the logs on the server); with the focus on a
+// check box, a list or the tab strip it starts the run.
+TEST_F(MainWindow, CtrlASelectsTheTextInTextFieldsAndRunsAnalogElsewhere) {
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  globals().CurrentProfilePath = path(QStringLiteral("Keys.Kestrum"));
+  auto *line = window->control<QLineEdit>(QStringLiteral("DummyT"), 0);
+  auto *combo = window->control<QComboBox>(QStringLiteral("DummyCo"), 42);
+  auto *multi =
+      qobject_cast<QPlainTextEdit *>(window->controls().find(QStringLiteral("DummyT"), 21));
+  ASSERT_TRUE(multi);
+  window->control<QCheckBox>(QStringLiteral("LogCheck"))->setChecked(true); // frame of 42
+  const struct {
+    const char *name;
+    QWidget *focus;
+    std::function<QString()> selected; // null: no text to select
+    const char *text;                  // what Ctrl+A selects
+  } cases[] = {
+      {"line edit", line, [line] { return line->selectedText(); }, "typed"},
+      {"editable combo box", combo->lineEdit(),
+       [combo] { return combo->lineEdit()->selectedText(); }, "COMBINED"},
+      {"multi-line box", multi, [multi] { return multi->textCursor().selectedText(); },
+       "LOGFILE a.log"},
+      {"check box", window->control<QCheckBox>(QStringLiteral("LogCheck")), nullptr, nullptr},
+      {"list", window->control<QListWidget>(QStringLiteral("AliasBox")), nullptr, nullptr},
+      {"tab strip", window->MainTab()->tabButton(3), nullptr, nullptr},
+  };
+  line->setText(QStringLiteral("typed"));
+  combo->setEditText(QStringLiteral("COMBINED"));
+  multi->setPlainText(QStringLiteral("LOGFILE a.log"));
+  QAction *run = window->menuEntry(QStringLiteral("mnuRunResult"));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int page = 0; page < window->MainTab()->count(); ++page)
+      if (window->MCont(page)->isAncestorOf(c.focus))
+        window->MainTab()->setCurrentIndex(page);
+    c.focus->setFocus();
+    ASSERT_TRUE(c.focus->hasFocus());
+    int runs = 0;
+    auto connection = QObject::connect(run, &QAction::triggered, [&] { ++runs; });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QObject::disconnect(connection);
+    if (c.selected) {
+      EXPECT_EQ(runs, 0);
+      EXPECT_EQ(c.selected(), QString::fromLatin1(c.text)); // all of it, no "a" typed
+    } else {
+      EXPECT_EQ(runs, 1);
+    }
+  }
+}
+
+// The other editing keys act on the text too: cut, paste, undo and redo in a
+// text box, with nothing of the menu's run.
+TEST_F(MainWindow, EditingKeysActOnTheTextOfTheFocusedField) {
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  auto *line = window->control<QLineEdit>(QStringLiteral("DummyT"), 0);
+  line->setFocus();
+  ASSERT_TRUE(line->hasFocus());
+  int triggered = 0;
+  for (QAction *entry : window->findChildren<QAction *>())
+    QObject::connect(entry, &QAction::triggered, [&] { ++triggered; });
+  QTest::keyClicks(line, QStringLiteral("site"));
+  const struct {
+    const char *name;
+    QKeyCombination key;
+    const char *text;
+  } steps[] = {
+      {"Ctrl+A", Qt::CTRL | Qt::Key_A, "site"},
+      {"Ctrl+C", Qt::CTRL | Qt::Key_C, "site"},
+      {"Ctrl+X", Qt::CTRL | Qt::Key_X, ""},
+      {"Ctrl+V", Qt::CTRL | Qt::Key_V, "site"},
+      {"Ctrl+V", Qt::CTRL | Qt::Key_V, "sitesite"},
+      {"Ctrl+Z", Qt::CTRL | Qt::Key_Z, "site"},
+      {"Ctrl+Shift+Z", Qt::CTRL | Qt::SHIFT | Qt::Key_Z, "sitesite"},
+  };
+  for (const auto &step : steps) {
+    QTest::keyClick(line, step.key.key(), step.key.keyboardModifiers());
+    EXPECT_EQ(line->text(), QString::fromLatin1(step.text)) << step.name;
+  }
+  EXPECT_EQ(triggered, 0);
 }
 
 // Ctrl+Tab / Ctrl+PgDown and Ctrl+Shift+Tab / Ctrl+PgUp page forward and

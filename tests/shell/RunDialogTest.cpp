@@ -55,6 +55,38 @@ TEST_F(RunDialogTest, ABoxThatIsNoNumberIsRefused) {
   EXPECT_EQ(runs.size(), 1u);
 }
 
+// Boxes left from an earlier choice are not read by the options that use
+// none. For "absolute" the box the analyser could not read is named in the
+// message and selected for typing over.
+TEST_F(RunDialogTest, BoxesAreCheckedOnlyForTheOptionsThatUseThem) {
+  auto d = open();
+  type(*d, {"2026", "13", "soon", "", "", ""});
+  d->Opt1(3)->click();
+  click(*d, "Start");
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(timeSpecs, QStringLiteral("FROM -00-00-30\r\nTO -00-00-00"));
+  EXPECT_EQ(profile.Settings.FromMonth, QStringLiteral("13"));
+  EXPECT_EQ(runs.size(), 1u);
+
+  d = open();
+  type(*d, {"2026", "13", "05", "", "", ""});
+  d->Opt1(0)->click();
+  click(*d, "Start");
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_TRUE(messages.shown[0].text.contains(QLatin1String("month 13 in From \"Month:\"")))
+      << qPrintable(messages.shown[0].text);
+  EXPECT_EQ(runs.size(), 1u);
+  EXPECT_EQ(profile.Settings.PeriodOption, 3);
+  EXPECT_EQ(d->focusWidget(), d->box(QStringLiteral("FM")));
+  EXPECT_EQ(d->box(QStringLiteral("FM"))->selectedText(), QStringLiteral("13"));
+
+  // A whole date and time in one box is what the analyser reads.
+  type(*d, {"260905:1200", "", "", "-00-00-00", "", ""});
+  click(*d, "Start");
+  EXPECT_EQ(timeSpecs, QStringLiteral("FROM 260905:1200\r\nTO -00-00-00"));
+  EXPECT_EQ(runs.size(), 2u);
+}
+
 TEST_F(RunDialogTest, EachOptionSetsTheTimeSpecsTheFrameAndTheStoredChoice) {
   const QStringList typed{"25", "09", "01", "25", "09", "30"};
   const struct {
