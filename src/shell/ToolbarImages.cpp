@@ -7,53 +7,55 @@
 namespace kestrum {
 namespace {
 
-// A plug with a coloured lamp: green when connected, red with a gap when not.
-QIcon connectionImage(bool online) {
+// A 32 x 32 image drawn on a transparent ground.
+template <typename Draw> QIcon drawnImage(Draw draw) {
   QPixmap pixmap(32, 32);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(60, 60, 60), 3, Qt::SolidLine, Qt::RoundCap));
-  if (online) {
-    p.drawLine(3, 16, 29, 16);
-  } else {
-    p.drawLine(3, 16, 11, 16);
-    p.drawLine(21, 16, 29, 16);
-  }
-  p.setPen(QPen(QColor(40, 40, 40), 1.5));
-  p.setBrush(online ? QColor(40, 170, 60) : QColor(210, 50, 40));
-  p.drawEllipse(QPointF(16, 16), 7, 7);
+  draw(p);
+  p.end();
   return QIcon(pixmap);
+}
+
+// A plug with a coloured lamp: green when connected, red with a gap when not.
+QIcon connectionImage(bool online) {
+  return drawnImage([online](QPainter &p) {
+    p.setPen(QPen(QColor(60, 60, 60), 3, Qt::SolidLine, Qt::RoundCap));
+    if (online) {
+      p.drawLine(3, 16, 29, 16);
+    } else {
+      p.drawLine(3, 16, 11, 16);
+      p.drawLine(21, 16, 29, 16);
+    }
+    p.setPen(QPen(QColor(40, 40, 40), 1.5));
+    p.setBrush(online ? QColor(40, 170, 60) : QColor(210, 50, 40));
+    p.drawEllipse(QPointF(16, 16), 7, 7);
+  });
 }
 
 // A play triangle with a small mark in the corner, for the run variants.
 QIcon runImage(QColor mark) {
-  QPixmap pixmap(32, 32);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(20, 90, 30), 1.5));
-  p.setBrush(QColor(50, 160, 70));
-  const QPointF triangle[] = {{6, 5}, {24, 16}, {6, 27}};
-  p.drawPolygon(triangle, 3);
-  if (mark.isValid()) {
-    p.setPen(QPen(mark.darker(), 1.5));
-    p.setBrush(mark);
-    p.drawEllipse(QPointF(25, 25), 5.5, 5.5);
-  }
-  return QIcon(pixmap);
+  return drawnImage([mark](QPainter &p) {
+    p.setPen(QPen(QColor(20, 90, 30), 1.5));
+    p.setBrush(QColor(50, 160, 70));
+    const QPointF triangle[] = {{6, 5}, {24, 16}, {6, 27}};
+    p.drawPolygon(triangle, 3);
+    if (mark.isValid()) {
+      p.setPen(QPen(mark.darker(), 1.5));
+      p.setBrush(mark);
+      p.drawEllipse(QPointF(25, 25), 5.5, 5.5);
+    }
+  });
 }
 
 // A red square: stop the run.
 QIcon stopImage() {
-  QPixmap pixmap(32, 32);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(140, 30, 25), 1.5));
-  p.setBrush(QColor(210, 50, 40));
-  p.drawRoundedRect(QRectF(7, 7, 18, 18), 2, 2);
-  return QIcon(pixmap);
+  return drawnImage([](QPainter &p) {
+    p.setPen(QPen(QColor(140, 30, 25), 1.5));
+    p.setBrush(QColor(210, 50, 40));
+    p.drawRoundedRect(QRectF(7, 7, 18, 18), 2, 2);
+  });
 }
 
 } // namespace

@@ -35,9 +35,10 @@ class CountingDownload : public LogDownload {
 public:
   DownloadResult Download(Profile &) override {
     ++downloads;
-    return {DownloadOutcome::Finished, {}};
+    return result;
   }
   int downloads = 0;
+  DownloadResult result{DownloadOutcome::Finished, {}};
 };
 
 class PipelineRun : public RunFixture {
@@ -241,6 +242,56 @@ TEST_F(PipelineRun, AProgramThatCannotBeStartedIsReportedAndNotWatched) {
     EXPECT_EQ(pipeline->RunningProgram(), RunPipeline::None);
     EXPECT_EQ(QDir::currentPath(), startDir);
   }
+}
+
+// A download that did not end well lets the analyser read the local logs,
+// yet the run does not pass for a good one, and the old report stays.
+TEST_F(PipelineRun, ADownloadThatFailedOrWasCancelledFailsTheRun) {
+  profile.Settings.FtpEnabled = kTrue16;
+  pipeline->mnuRunAnalog_Click();
+  ASSERT_TRUE(finish());
+  ASSERT_EQ(pipeline->LastOutcome().state, RunOutcome::Succeeded);
+  const QString report = folder.file(QStringLiteral("Report.html"));
+  const QString oldReport = readText(report);
+
+  const struct {
+    DownloadResult result;
+    const char *reason;
+  } cases[] = {
+      {{DownloadOutcome::Cancelled, {}}, "the download of the log files was cancelled"},
+      {{DownloadOutcome::Failed, QStringLiteral("error: 530 - Login incorrect.")},
+       "the download of the log files failed (error: 530 - Login incorrect.)"},
+      {{DownloadOutcome::NotStarted, {}}, "the download of the log files failed"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.reason);
+    messages.shown.clear();
+    download.result = c.result;
+    pipeline->mnuRunAnalog_Click();
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(pipeline->LastOutcome().state, RunOutcome::Failed);
+    EXPECT_EQ(pipeline->LastOutcome().reasons, QStringList{QLatin1String(c.reason)});
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              QStringLiteral("Analog run failed:\r\n") + QLatin1String(c.reason));
+    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(messages.shown[0].title, QStringLiteral("Kestrum"));
+    EXPECT_EQ(front.history.last(), QStringLiteral("Status=failed"));
+    EXPECT_EQ(readText(report), oldReport);
+  }
+}
+
+// A program folder the run cannot write in is said before anything starts.
+TEST_F(PipelineRun, AProgramFolderThatCannotBeWrittenIsNamed) {
+  front.inputs.ProgramDir = folder.file(QStringLiteral("SampleAccess.log")) + QLatin1Char('/');
+  pipeline->mnuRunAnalog_Click();
+  EXPECT_FALSE(pipeline->Busy());
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_TRUE(messages.shown[0].text.startsWith(
+      QStringLiteral("Analog run failed:\r\nKestrum cannot write in the program folder ") +
+      front.inputs.ProgramDir + QStringLiteral(" (")))
+      << qPrintable(messages.shown[0].text);
+  EXPECT_EQ(pipeline->LastOutcome().state, RunOutcome::Failed);
 }
 
 TEST_F(PipelineRun, AnEndEventWithNothingWatchedIsAnError) {
