@@ -82,6 +82,10 @@ struct FailingRun {
   const char *reason; // on standard error
 };
 
+void PrintTo(const FailingRun &run, std::ostream *os) {
+  *os << run.name;
+}
+
 class FailingRuns : public TrustedRun, public ::testing::WithParamInterface<FailingRun> {};
 
 TEST_P(FailingRuns, SayFailedAndWhyAndKeepTheOldReport) {
