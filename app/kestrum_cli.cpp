@@ -430,8 +430,11 @@ int run(const QStringList &args) {
                                "the end of the analyser could not be watched")
                     .arg(error));
 
-  RunInputs inputs{g.ProgramDir, forceOffline || options.OfflineMode != 0,
-                   options.NoFinishAnnounce != 0, g.TimeSpecs};
+  RunInputs inputs;
+  inputs.ProgramDir = g.ProgramDir;
+  inputs.OfflineMode = forceOffline || options.OfflineMode != 0;
+  inputs.NoFinishAnnounce = options.NoFinishAnnounce != 0;
+  inputs.TimeSpecs = g.TimeSpecs;
   inputs.ProfileName = QFileInfo(args[0]).absoluteFilePath();
   inputs.WaitForOtherRun = !noWait;
   ConsoleRunFront front(inputs);
@@ -471,7 +474,9 @@ int run(const QStringList &args) {
   for (const AnalyserMessage &problem : pipeline.ConfigurationProblemsOfLastRun())
     std::fprintf(stderr, "analog: %s\n", qUtf8Printable(problem.text));
   const RunOutcome &outcome = pipeline.LastOutcome();
-  if (outcome.state == RunOutcome::Stopped && stopSignal != 0)
+  // Ctrl+C reaches the analyser too, which may end before the run learns
+  // of the signal: a run that did not succeed after a signal was stopped.
+  if (stopSignal != 0 && outcome.state != RunOutcome::Succeeded)
     return 128 + stopSignal;
   if (outcome.state != RunOutcome::Succeeded || messages.problems > 0)
     return kExitFailed;

@@ -349,6 +349,7 @@ void RunPipeline::StartAnalog() {
   // What the analyser writes to standard error is kept for the user (and
   // read for the run's outcome); the file holds that of the last run.
   const QString messages = programDir + QLatin1String(kAnalyserMessagesFile);
+  QFile::remove(messages); // a terminal window keeps none: no stale ones either
   // A command file the run cannot read (its includes past the reader's
   // bounds, say) is no file to start the analyser on.
   if (Result read = StageReport(programDir + QStringLiteral("analog.cfg"), programDir, staging_);

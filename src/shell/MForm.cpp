@@ -382,8 +382,11 @@ DownloadResult MForm::WindowLogDownload::Download(Profile &profile) {
 
 RunInputs MForm::Inputs() const {
   const ProgramGlobals &g = globals();
-  RunInputs inputs{g.ProgramDir, g.Settings.Options.OfflineMode != 0,
-                   g.Settings.Options.NoFinishAnnounce != 0, g.TimeSpecs};
+  RunInputs inputs;
+  inputs.ProgramDir = g.ProgramDir;
+  inputs.OfflineMode = g.Settings.Options.OfflineMode != 0;
+  inputs.NoFinishAnnounce = g.Settings.Options.NoFinishAnnounce != 0;
+  inputs.TimeSpecs = g.TimeSpecs;
   inputs.ProfileName = g.CurrentProfilePath;
   return inputs;
 }
