@@ -8,6 +8,7 @@
 
 #include "TestFiles.h"
 #include "TestServerProcess.h"
+#include "platform/UserAccount.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <QTemporaryDir>
 
 #include <memory>
-#include <pwd.h>
 #include <shadow.h>
 #include <unistd.h>
 
@@ -108,11 +108,10 @@ public:
         return QStringLiteral("%1 is not installed (openssh-server)").arg(program);
     // Without PAM (which needs a login session set-up a test cannot
     // count on), sshd lets no one log in whose account is locked.
-    if (const passwd *user = getpwuid(geteuid()))
-      if (const spwd *shadow = getspnam(user->pw_name);
-          shadow && shadow->sp_pwdp && shadow->sp_pwdp[0] == '!')
-        return QStringLiteral("the account %1 is locked, so sshd refuses its key")
-            .arg(QString::fromLocal8Bit(user->pw_name));
+    const QString user = currentUserName();
+    if (const spwd *shadow = getspnam(user.toLocal8Bit().constData());
+        shadow && shadow->sp_pwdp && shadow->sp_pwdp[0] == '!')
+      return QStringLiteral("the account %1 is locked, so sshd refuses its key").arg(user);
     return {};
   }
 

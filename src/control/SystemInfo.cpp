@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <pwd.h>
 #include <sched.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -264,12 +263,6 @@ QString computerName() {
   if (gethostname(name, sizeof name - 1) != 0)
     return QString();
   return QString::fromLocal8Bit(name);
-}
-
-QString userName() {
-  if (const passwd *entry = getpwuid(geteuid()))
-    return QString::fromLocal8Bit(entry->pw_name);
-  return qEnvironmentVariable("USER");
 }
 
 QString tempPath() {

@@ -61,7 +61,6 @@ PowerStatus
 powerStatus(const QString &powerSupplyFolder = QStringLiteral("/sys/class/power_supply"));
 
 QString computerName();
-QString userName();
 QString tempPath(); // with its trailing '/'
 
 // The folder that stands for the system directory (where system programs live).

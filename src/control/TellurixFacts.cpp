@@ -4,6 +4,7 @@
 #include "Tellurix.h"
 
 #include "TellurixCode.h"
+#include "platform/UserAccount.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,7 +36,7 @@ int Tellurix::get(const MemberDef &def, Variant &out) {
     break;
   }
   case Member::NetComputerName: cache(id) = computerName(); break;
-  case Member::NetUserName: cache(id) = userName(); break;
+  case Member::NetUserName: cache(id) = currentUserName(); break;
   case Member::SysSysDir: cache(id) = systemDirectory_; break;
   case Member::SysWinDir: cache(id) = QString::fromLatin1(kWindowsDirectory); break;
   case Member::SysProcessorUsage: cache(id) = cpuUsage_.percent(); break;

@@ -13,10 +13,6 @@ namespace {
 using S = ProfileSettings;
 using namespace cfg;
 
-bool isTrue(FieldBool16 value) {
-  return value == kTrue16;
-}
-
 // A tree level only adds one step per level; a damaged or hostile profile
 // must not make the writer build a line of gigabytes.
 constexpr int32_t kMaxTreeLevel = 1000;

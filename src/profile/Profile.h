@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Bool16.h"
+
 #include <QString>
 
 #include <array>
@@ -29,8 +31,6 @@ enum class ControlKind {
   SortErg,
 };
 
-constexpr int16_t kTrue16 = -1;
-constexpr int16_t kFalse16 = 0;
 constexpr int kListSize = 1001;
 constexpr int kReportCount = 32;
 

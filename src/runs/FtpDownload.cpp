@@ -1,6 +1,7 @@
 #include "FtpDownload.h"
 
 #include "CertificatePins.h"
+#include "NumberText.h"
 #include "RemoteServer.h"
 #include "platform/ProgramDir.h"
 
@@ -14,15 +15,6 @@ namespace kestrum {
 namespace {
 
 constexpr int kChunkSize = 1024;
-
-// A number's decimal digits behind a blank (a '-' for a negative number).
-QString numberText(int value) {
-  return value < 0 ? QString::number(value) : QLatin1Char(' ') + QString::number(value);
-}
-
-bool isTrue(FieldBool16 value) {
-  return value != 0;
-}
 
 bool existsLocally(const QString &path) {
   const QFileInfo info(path);
@@ -115,7 +107,7 @@ void FtpDownload::Init() {
   Downloader_.AcceptUnknownPeer =
       server.protocol == TransferProtocol::Sftp ? trust_.acceptHostKey : trust_.acceptCertificate;
 
-  Step = 1;
+  Step = DownloadStep::ChangeFolder;
   CurrentFileIndex = 0;
   FileCount = 0;
   Files = QStringList{QString()};
@@ -130,34 +122,34 @@ void FtpDownload::Init() {
   LetEventsRun();
 }
 
-void FtpDownload::Downloader_StateChanged(int state) {
+void FtpDownload::Downloader_StateChanged(FtpState state) {
   // Once closing, only the end of the connection is still shown.
-  if (closing_ && state != kFtpDisconnecting && state != kFtpDisconnected)
+  if (closing_ && state != FtpState::Disconnecting && state != FtpState::Disconnected)
     return;
   const bool deleteAfter = isTrue(settings_.FtpDeleteAfterDownload);
   switch (state) {
-  case kFtpResolvingHost: view_.SetCurrentAction(QStringLiteral("resolving host...")); break;
-  case kFtpHostResolved: view_.SetCurrentAction(QStringLiteral("host resolved")); break;
-  case kFtpConnecting: view_.SetCurrentAction(QStringLiteral("connecting to host...")); break;
-  case kFtpConnected: view_.SetCurrentAction(QStringLiteral("connected")); break;
-  case kFtpReceivingResponse:
-    if (Step == 2)
+  case FtpState::ResolvingHost: view_.SetCurrentAction(QStringLiteral("resolving host...")); break;
+  case FtpState::HostResolved: view_.SetCurrentAction(QStringLiteral("host resolved")); break;
+  case FtpState::Connecting: view_.SetCurrentAction(QStringLiteral("connecting to host...")); break;
+  case FtpState::Connected: view_.SetCurrentAction(QStringLiteral("connected")); break;
+  case FtpState::ReceivingResponse:
+    if (Step == DownloadStep::List)
       view_.SetCurrentAction(QStringLiteral("receiving directory..."));
-    else if (Step == 3)
+    else if (Step == DownloadStep::FinishFile)
       view_.SetCurrentAction(progressText(deleteAfter ? QStringLiteral("erasing file")
                                                       : QStringLiteral("receiving file")) +
                              QLatin1String("..."));
-    else if (Step == 4)
+    else if (Step == DownloadStep::GetBeforeDelete)
       view_.SetCurrentAction(progressText(QStringLiteral("receiving file")) + QLatin1String("..."));
     break;
-  case kFtpDisconnecting:
+  case FtpState::Disconnecting:
     view_.SetCurrentAction(QStringLiteral("disconnecting from host..."));
     break;
-  case kFtpDisconnected:
+  case FtpState::Disconnected:
     view_.SetCurrentAction(QStringLiteral("disconnected"));
     CloseWindow();
     break;
-  case kFtpError: {
+  case FtpState::Error: {
     QString text = QStringLiteral("error:") + numberText(Downloader_.ResponseCode()) +
                    QLatin1String(" - ") + Downloader_.ResponseInfo();
     if (const QString option = Downloader_.AcceptOption(); !option.isEmpty())
@@ -167,7 +159,7 @@ void FtpDownload::Downloader_StateChanged(int state) {
     ShowError(text);
     break;
   }
-  case kFtpResponseCompleted: Completed(); break;
+  case FtpState::ResponseCompleted: Completed(); break;
   default: break;
   }
 }
@@ -176,13 +168,13 @@ void FtpDownload::Completed() {
   view_.SetCurrentAction(QStringLiteral("completed"));
   const bool deleteAfter = isTrue(settings_.FtpDeleteAfterDownload);
   switch (Step) {
-  case 1:
-    Step = 2;
+  case DownloadStep::ChangeFolder:
+    Step = DownloadStep::List;
     view_.SetCurrentAction(QStringLiteral("looking for files to download"));
     Downloader_.Execute(QStringLiteral("DIR ") + settings_.FtpRemoteFiles);
     break;
-  case 2: {
-    Step = deleteAfter ? 4 : 3;
+  case DownloadStep::List: {
+    Step = deleteAfter ? DownloadStep::GetBeforeDelete : DownloadStep::FinishFile;
     Files = QStringList{QString()};
     const QString response = GetStrFromChunk();
     if (closing_)
@@ -201,13 +193,13 @@ void FtpDownload::Completed() {
       FileDone();
     break;
   }
-  case 3: FileDone(); break;
-  case 4:
+  case DownloadStep::FinishFile: FileDone(); break;
+  case DownloadStep::GetBeforeDelete:
     DoKill();
     view_.SetCurrentAction(progressText(QStringLiteral("Erasing file")));
-    Step = 3;
+    Step = DownloadStep::FinishFile;
     break;
-  default: break;
+  case DownloadStep::None: break;
   }
 }
 
@@ -220,7 +212,8 @@ void FtpDownload::FileDone() {
       DoClose();
       return;
     }
-    Step = isTrue(settings_.FtpDeleteAfterDownload) ? 4 : 3;
+    Step = isTrue(settings_.FtpDeleteAfterDownload) ? DownloadStep::GetBeforeDelete
+                                                    : DownloadStep::FinishFile;
     ++CurrentFileIndex;
     if (DoDownload()) {
       view_.SetCurrentAction(progressText(QStringLiteral("Downloading file")));

@@ -42,6 +42,15 @@ enum class DownloadOutcome {
   NotStarted, // the first command could not be started (no host)
 };
 
+// Where the exchange is, with the step numbers the download has always used.
+enum class DownloadStep {
+  None = 0,
+  ChangeFolder = 1,    // "CD" to the remote folder
+  List = 2,            // "DIR" of the pattern
+  FinishFile = 3,      // the GET of a file that stays, or the DELETE after a GET
+  GetBeforeDelete = 4, // the GET of a file deleted on the server next
+};
+
 // How a download ended, with the error text shown when there was one.
 struct DownloadResult {
   DownloadOutcome outcome = DownloadOutcome::Running;
@@ -78,7 +87,7 @@ signals:
 private:
   void StartT_Timer();
   void Init();
-  void Downloader_StateChanged(int state);
+  void Downloader_StateChanged(FtpState state);
   void Completed();
   void ParseListing(const QString &response);
   void FileDone();
@@ -99,7 +108,7 @@ private:
   FtpTransfer Downloader_;
   QTimer StartT;
 
-  int Step = 0;
+  DownloadStep Step = DownloadStep::None;
   int CurrentFileIndex = 0;
   int FileCount = 0;
   QStringList Files; // from index 1; index 0 unused

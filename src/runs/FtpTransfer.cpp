@@ -4,6 +4,7 @@
 #include "PartFile.h"
 #include "RemoteServer.h"
 #include "SshHostKeys.h"
+#include "platform/UserAccount.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,7 +14,6 @@
 #include <fnmatch.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -88,12 +88,6 @@ int sessionIndex() {
   return index;
 }
 
-QString localUserName() {
-  if (const passwd *entry = getpwuid(geteuid()))
-    return QString::fromLocal8Bit(entry->pw_name);
-  return qEnvironmentVariable("USER");
-}
-
 // The user's default SSH key, as ssh would pick it (first existing).
 QString defaultSshKey(const QString &home) {
   for (const char *name : {"id_ed25519", "id_ecdsa", "id_rsa"}) {
@@ -141,7 +135,7 @@ struct FtpTransfer::Job {
 };
 
 struct FtpTransfer::Outcome {
-  int state = 0; // 11, 12, or 0 to report nothing
+  FtpState state = FtpState::None; // Error, ResponseCompleted, or None
   int code = 0;
   QString text;
   QString response;
@@ -214,7 +208,7 @@ struct FtpTransfer::Session {
     s->lastReply = line;
     if (!s->connected && line.startsWith("220")) {
       s->connected = true;
-      s->owner->post(s->job->generation, kFtpConnected);
+      s->owner->post(s->job->generation, FtpState::Connected);
     }
     return size * count;
   }
@@ -224,7 +218,7 @@ struct FtpTransfer::Session {
     const qsizetype n = qsizetype(size * count);
     if (!s->sawData) {
       s->sawData = true;
-      s->owner->post(s->job->generation, kFtpReceivingResponse);
+      s->owner->post(s->job->generation, FtpState::ReceivingResponse);
     }
     if (s->file) {
       if (!s->file->write(bytes, n)) {
@@ -346,7 +340,7 @@ struct FtpTransfer::Session {
                                                .arg(name, shown, job->knownHostsFile));
     }
     connected = true;
-    owner->post(job->generation, kFtpConnected);
+    owner->post(job->generation, FtpState::Connected);
     return true;
   }
 
@@ -354,8 +348,8 @@ struct FtpTransfer::Session {
     auto *s = static_cast<Session *>(p);
     if (!s->connected && !s->announcedConnect) {
       s->announcedConnect = true;
-      s->owner->post(s->job->generation, kFtpHostResolved);
-      s->owner->post(s->job->generation, kFtpConnecting);
+      s->owner->post(s->job->generation, FtpState::HostResolved);
+      s->owner->post(s->job->generation, FtpState::Connecting);
     }
     return ::socket(address->family, address->socktype, address->protocol);
   }
@@ -378,7 +372,7 @@ struct FtpTransfer::Session {
     else
       curl_easy_reset(curl);
     if (!connected && !announcedConnect)
-      owner->post(j.generation, kFtpResolvingHost);
+      owner->post(j.generation, FtpState::ResolvingHost);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Session::onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
@@ -432,7 +426,7 @@ struct FtpTransfer::Session {
     curl_easy_setopt(curl, CURLOPT_SSH_KEYFUNCTION, &Session::onHostKey);
     curl_easy_setopt(curl, CURLOPT_SSH_KEYDATA, this);
     if (j.user.isEmpty())
-      curl_easy_setopt(curl, CURLOPT_USERNAME, localUserName().toUtf8().constData());
+      curl_easy_setopt(curl, CURLOPT_USERNAME, currentUserName().toUtf8().constData());
     if (!j.password.isEmpty()) {
       curl_easy_setopt(curl, CURLOPT_SSH_AUTH_TYPES,
                        long(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
@@ -484,11 +478,11 @@ struct FtpTransfer::Session {
 
   Outcome failure(CURLcode rc) const {
     if (!trustError.isEmpty())
-      return {kFtpError, int(rc), trustError, {}, acceptOption};
+      return {FtpState::Error, int(rc), trustError, {}, acceptOption};
     if (!writeError.isEmpty())
-      return {kFtpError, CURLE_WRITE_ERROR, writeError, {}, {}};
+      return {FtpState::Error, CURLE_WRITE_ERROR, writeError, {}, {}};
     if (rc == CURLE_USE_SSL_FAILED)
-      return {kFtpError,
+      return {FtpState::Error,
               int(rc),
               QStringLiteral("the server offers no TLS (its answer to AUTH TLS: %1), which an "
                              "ftps:// server must")
@@ -496,8 +490,8 @@ struct FtpTransfer::Session {
               {},
               {}};
     if (const long code = replyCode(); code >= 400)
-      return {kFtpError, int(code), replyText(), {}, {}};
-    return {kFtpError,
+      return {FtpState::Error, int(code), replyText(), {}, {}};
+    return {FtpState::Error,
             int(rc),
             QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc)),
             {},
@@ -506,8 +500,8 @@ struct FtpTransfer::Session {
 
   Outcome success(const QString &response = {}) {
     if (!sawData)
-      owner->post(job->generation, kFtpReceivingResponse);
-    return {kFtpResponseCompleted, int(replyCode()), replyText(), response, {}};
+      owner->post(job->generation, FtpState::ReceivingResponse);
+    return {FtpState::ResponseCompleted, int(replyCode()), replyText(), response, {}};
   }
 
   Outcome changeDirectory() {
@@ -594,7 +588,7 @@ struct FtpTransfer::Session {
   Outcome close(const Job &j) {
     const bool wasConnected = connected;
     if (wasConnected)
-      owner->post(j.generation, kFtpDisconnecting);
+      owner->post(j.generation, FtpState::Disconnecting);
     if (curl) {
       curl_easy_reset(curl); // no callbacks of an earlier command while saying QUIT
       curl_easy_cleanup(curl);
@@ -608,7 +602,7 @@ struct FtpTransfer::Session {
     entry.clear();
     pinned.clear();
     if (wasConnected)
-      owner->post(j.generation, kFtpDisconnected);
+      owner->post(j.generation, FtpState::Disconnected);
     return {};
   }
 
@@ -702,7 +696,7 @@ QString FtpTransfer::GetChunk(int size) {
   return chunk;
 }
 
-void FtpTransfer::post(quint64 generation, int state) {
+void FtpTransfer::post(quint64 generation, FtpState state) {
   QMetaObject::invokeMethod(
       this,
       [this, generation, state] {
@@ -727,7 +721,7 @@ void FtpTransfer::finish(quint64 generation, const Outcome &outcome) {
       this,
       [this, generation, outcome] {
         --pending_;
-        if (generation != generation_.load() || outcome.state == 0)
+        if (generation != generation_.load() || outcome.state == FtpState::None)
           return;
         responseCode_ = outcome.code;
         responseInfo_ = outcome.text;

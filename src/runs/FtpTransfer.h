@@ -12,17 +12,19 @@
 
 namespace kestrum {
 
-// The state numbers that FtpTransfer::StateChanged reports.
-enum FtpState : int {
-  kFtpResolvingHost = 1,
-  kFtpHostResolved = 2,
-  kFtpConnecting = 3,
-  kFtpConnected = 4,
-  kFtpReceivingResponse = 7,
-  kFtpDisconnecting = 9,
-  kFtpDisconnected = 10,
-  kFtpError = 11,
-  kFtpResponseCompleted = 12,
+// The states that FtpTransfer::StateChanged reports, with the numbers an
+// Internet transfer control gives them.
+enum class FtpState : int {
+  None = 0, // nothing to report
+  ResolvingHost = 1,
+  HostResolved = 2,
+  Connecting = 3,
+  Connected = 4,
+  ReceivingResponse = 7,
+  Disconnecting = 9,
+  Disconnected = 10,
+  Error = 11,
+  ResponseCompleted = 12,
 };
 
 // One FTP, FTPS or SFTP session driven by command strings, in the manner of
@@ -106,7 +108,7 @@ public:
   QString AcceptOption() const { return acceptOption_; }
 
 signals:
-  void StateChanged(int state);
+  void StateChanged(kestrum::FtpState state);
   // A server's certificate or host key was accepted (AcceptUnknownPeer);
   // text says which, with its fingerprint and where it was recorded.
   void PeerAccepted(const QString &text);
@@ -117,7 +119,7 @@ private:
   struct Outcome;
 
   void workerLoop();
-  void post(quint64 generation, int state);
+  void post(quint64 generation, FtpState state);
   void postAccepted(quint64 generation, const QString &text);
   void finish(quint64 generation, const Outcome &outcome);
 

@@ -2,6 +2,7 @@
 
 #include "AnalyserMessages.h"
 #include "ChartFolder.h"
+#include "NumberText.h"
 
 #include "platform/CommandLine.h"
 #include "profile/ConfigWriter.h"
@@ -20,13 +21,6 @@ namespace {
 
 constexpr int32_t kSecondsPerDay = 24 * 60 * 60;
 const QString kErrorTitle = QStringLiteral("Kestrum error");
-
-// A number as the system writes it: a blank before a value that is not
-// negative, "-" before one that is.
-QString numberText(double value) {
-  const QString digits = QString::number(std::fabs(value), 'f', 0);
-  return (value < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + digits;
-}
 
 // Rounds to the nearest whole number, halves to the even neighbour.
 int32_t roundHalfEven(double value) {

@@ -51,7 +51,7 @@ bool Document::CheckForChange() {
 }
 
 bool Document::DoSaveChange() {
-  if (!isTrue16(g_.Settings.Options.AskToSave))
+  if (!isTrue(g_.Settings.Options.AskToSave))
     return false;
   if (!CheckForChange())
     return false;

@@ -45,7 +45,7 @@ void ShowMainWindow(MForm &window, SplashWindow *splash) {
   window.InitWindow();
   QApplication::processEvents();
   window.show();
-  if (isTrue16(globals().Settings.Options.ShowTipsAtStartup))
+  if (isTrue(globals().Settings.Options.ShowTipsAtStartup))
     window.windows().TipOfDay(true);
   QApplication::processEvents();
   if (splash)

@@ -33,7 +33,7 @@ OptionsDialog::OptionsDialog(ApplicationOptions &options, Messages &messages, QW
   for (int i = 0; i < 3; ++i) {
     boxes_[i] = new QCheckBox(QString::fromUtf8(captions[i]));
     boxes_[i]->setObjectName(QStringLiteral("DummyC(%1)").arg(i));
-    boxes_[i]->setChecked(isTrue16(values[i]));
+    boxes_[i]->setChecked(isTrue(values[i]));
   }
   boxes_[0]->setToolTip(QStringLiteral("no beep and no message when an analysis has ended"));
   boxes_[1]->setToolTip(QStringLiteral("offers templates and recent profiles at every start"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Bool16.h"
 #include "platform/Result.h"
 
 #include <QString>
@@ -18,7 +19,7 @@ struct RecentFile {
   friend bool operator==(const RecentFile &, const RecentFile &) = default;
 };
 
-// Booleans are kept as stored (0xFFFF = true); see isTrue16.
+// Booleans are kept as stored (0xFFFF = true); see isTrue.
 struct ApplicationOptions {
   int32_t Reserved1 = 0;
   int32_t MaxRecentFiles = 0;
@@ -38,11 +39,6 @@ struct ApplicationSettings {
   ApplicationOptions Options;
   friend bool operator==(const ApplicationSettings &, const ApplicationSettings &) = default;
 };
-
-// Start-up tests, the save prompt and the dialogs take exactly -1 as true.
-inline bool isTrue16(int16_t value) {
-  return value == -1;
-}
 
 // Reads the settings file. A missing or empty file gives the defaults (all
 // empty, 0, false). A damaged file (a field that runs past the end, or a

@@ -47,7 +47,7 @@ bool StartUp::ChooseFirstProfile() {
     if (!commandLine_.isEmpty()) {
       g_.CurrentProfilePath = UnquotedPath(commandLine_);
       commandLine_.clear(); // a later pass does not use it again
-    } else if (isTrue16(g_.Settings.Options.ShowNewOpenAtStartup) || offerNewOpen_) {
+    } else if (isTrue(g_.Settings.Options.ShowNewOpenAtStartup) || offerNewOpen_) {
       dialogShown = true;
       if (!newOpen_()) {
         g_.StartingUp = false;

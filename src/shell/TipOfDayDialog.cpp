@@ -58,7 +58,7 @@ TipOfDayDialog::TipOfDayDialog(TipList &tips, ApplicationOptions &options,
   ok->setDefault(true);
   showAtStartup_->setObjectName(QStringLiteral("chkLoadTipsAtStartup"));
   showAtStartup_->setToolTip(QStringLiteral("shows this box at program startup."));
-  showAtStartup_->setChecked(isTrue16(options.ShowTipsAtStartup));
+  showAtStartup_->setChecked(isTrue(options.ShowTipsAtStartup));
 
   auto *buttons = new QVBoxLayout;
   buttons->addWidget(ok);

@@ -412,11 +412,3 @@ TEST(AboutBox, SystemInfoFromTheRegistry) {
   }
   qunsetenv("KESTRUM_REGISTRY");
 }
-
-int main(int argc, char **argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -57,12 +57,11 @@ TEST(AnalyserReadsProfile, BlanksQuotesOverrideAndFourDigitYearsAsTyped) {
        QStringLiteral("ApacheLogFormat=%t %h \"%r\" %>s %b")});
   ASSERT_EQ(set.exitCode, 0) << qPrintable(set.err);
 
-  const auto cfg =
-      folder.cli({QStringLiteral("cfg"), profile, QStringLiteral("--period"), QStringLiteral("0"),
-                  QStringLiteral("2026"), QStringLiteral("09"), QStringLiteral("01"),
-                  QStringLiteral("2026"), QStringLiteral("09"), QStringLiteral("30")});
+  const auto [cfg, run] =
+      folder.analyse(profile, {QStringLiteral("--period"), QStringLiteral("0"),
+                               QStringLiteral("2026"), QStringLiteral("09"), QStringLiteral("01"),
+                               QStringLiteral("2026"), QStringLiteral("09"), QStringLiteral("30")});
   ASSERT_EQ(cfg.exitCode, 0) << qPrintable(cfg.err);
-  const auto run = folder.analyser();
   ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
 
   const auto problems = ConfigurationProblems(ParseAnalyserMessages(run.err));

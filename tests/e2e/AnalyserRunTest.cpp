@@ -123,11 +123,10 @@ TEST_P(AnalyserRun, ReadsTheConfigurationAndCountsEveryRequest) {
   for (const QString &name : c.dataFiles)
     ASSERT_TRUE(QFile::copy(testData(name), folder.file(name))) << qPrintable(name);
 
-  const auto cfg = folder.cli(QStringList{QStringLiteral("cfg"), profile} + c.cfgOptions);
+  const auto [cfg, run] = folder.analyse(profile, c.cfgOptions);
   ASSERT_EQ(cfg.exitCode, 0) << qPrintable(cfg.err);
   EXPECT_EQ(cfg.out.trimmed(), folder.file(QStringLiteral("analog.cfg")));
 
-  const auto run = folder.analyser();
   QString diagnostics = run.err + run.out;
   if (c.errFile)
     diagnostics += readText(folder.file(QLatin1String(c.errFile)));
@@ -166,11 +165,9 @@ INSTANTIATE_TEST_SUITE_P(Profiles, AnalyserRun, testing::ValuesIn(kCases),
 TEST(DefaultReport, BarImagesResolveOnThisMachine) {
   ProgramFolderCopy folder;
   ASSERT_TRUE(folder.ok());
-  ASSERT_EQ(
-      folder.cli({QStringLiteral("cfg"), folder.file(QStringLiteral("Template/Default.Kestrum"))})
-          .exitCode,
-      0);
-  ASSERT_EQ(folder.analyser().exitCode, 0);
+  const auto [cfg, run] = folder.analyse(folder.defaultTemplate());
+  ASSERT_EQ(cfg.exitCode, 0) << qPrintable(cfg.err);
+  ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
   const QString report = readText(folder.file(QStringLiteral("Report.html")));
 
   static const QRegularExpression image(QStringLiteral("<img src=\"([^\"]+)\""),

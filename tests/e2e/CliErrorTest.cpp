@@ -87,8 +87,7 @@ TEST_P(CliError, ReportsOnStandardErrorAndWritesNothing) {
   ASSERT_TRUE(writeText(folder.file(QStringLiteral("Damaged.Kestrum")), QByteArray("\x05\x00"
                                                                                    "ab",
                                                                                    4)));
-  ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("Template/Default.Kestrum")),
-                          folder.file(QStringLiteral("Good.Kestrum"))));
+  ASSERT_TRUE(QFile::copy(folder.defaultTemplate(), folder.file(QStringLiteral("Good.Kestrum"))));
   ASSERT_TRUE(writeText(folder.file(QStringLiteral("unknown-field.txt")),
                         "ProfileName=changed\nBogus=1\n"));
   if (c.configIsFolder) {

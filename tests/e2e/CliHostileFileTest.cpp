@@ -241,7 +241,7 @@ TEST(CliHostileFile, FullDiskSaysWhyAndKeepsTheProfile) {
   ASSERT_TRUE(folder.ok());
   const QString disk = folder.file(QStringLiteral("small-disk"));
   FullDisk full(disk);
-  if (!full.make(folder.file(QStringLiteral("Template/Default.Kestrum"))))
+  if (!full.make(folder.defaultTemplate()))
     GTEST_SKIP() << "mounting a small tmpfs needs root";
   const QString profile = disk + QStringLiteral("/Good.Kestrum");
   const QString before = fingerprint(profile);

@@ -16,14 +16,10 @@ inline void PrintTo(const QString &text, std::ostream *os) {
 
 namespace {
 
-QString defaultTemplate(const ProgramFolderCopy &folder) {
-  return folder.file(QStringLiteral("Template/Default.Kestrum"));
-}
-
 TEST(CliRun, TheDefaultTemplateRunsPrintsItsStatusAndTheReportPath) {
   ProgramFolderCopy folder;
   ASSERT_TRUE(folder.ok());
-  const auto run = folder.cli({QStringLiteral("run"), defaultTemplate(folder)});
+  const auto run = folder.cli({QStringLiteral("run"), folder.defaultTemplate()});
   ASSERT_FALSE(run.crashed);
   ASSERT_EQ(run.exitCode, 0) << qPrintable(run.out) << qPrintable(run.err);
 
@@ -50,7 +46,7 @@ TEST(CliRun, TheDefaultTemplateRunsPrintsItsStatusAndTheReportPath) {
 TEST(CliRun, ChartsGoIntoAFolderBesideTheReport) {
   ProgramFolderCopy folder;
   ASSERT_TRUE(folder.ok());
-  const auto run = folder.cli({QStringLiteral("run"), defaultTemplate(folder)});
+  const auto run = folder.cli({QStringLiteral("run"), folder.defaultTemplate()});
   ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
 
   EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.png")}), QStringList());
@@ -96,7 +92,7 @@ TEST(CliRun, FailsWhenTheAnalyserCannotRunOrLeavesNoReportOrTheConfigurationIsOl
   old.close();
 
   ASSERT_TRUE(QFile::remove(folder.file(QStringLiteral("analog"))));
-  auto run = folder.cli({QStringLiteral("run"), defaultTemplate(folder)});
+  auto run = folder.cli({QStringLiteral("run"), folder.defaultTemplate()});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(run.err.contains(QLatin1String("Kestrum error: Analog logfile analyzer not found")))
       << qPrintable(run.err);
@@ -105,7 +101,7 @@ TEST(CliRun, FailsWhenTheAnalyserCannotRunOrLeavesNoReportOrTheConfigurationIsOl
   ASSERT_TRUE(writeText(folder.file(QStringLiteral("analog")), "#!/bin/sh\nexit 0\n"));
   QFile::setPermissions(folder.file(QStringLiteral("analog")),
                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  run = folder.cli({QStringLiteral("run"), defaultTemplate(folder)});
+  run = folder.cli({QStringLiteral("run"), folder.defaultTemplate()});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(run.err.contains(QLatin1String("wrote no report"))) << qPrintable(run.err);
 
@@ -114,9 +110,9 @@ TEST(CliRun, FailsWhenTheAnalyserCannotRunOrLeavesNoReportOrTheConfigurationIsOl
   ASSERT_TRUE(QFile::remove(folder.file(QStringLiteral("analog"))));
   ASSERT_TRUE(QFile::copy(ProgramFolderCopy::builtProgramDir() + QStringLiteral("analog"),
                           folder.file(QStringLiteral("analog"))));
-  ASSERT_EQ(folder.cli({QStringLiteral("cfg"), defaultTemplate(folder)}).exitCode, 0);
+  ASSERT_EQ(folder.cli({QStringLiteral("cfg"), folder.defaultTemplate()}).exitCode, 0);
   ASSERT_TRUE(QFile::setPermissions(folder.file(QStringLiteral("analog.cfg")), QFile::ReadOwner));
-  run = folder.cli({QStringLiteral("run"), defaultTemplate(folder)});
+  run = folder.cli({QStringLiteral("run"), folder.defaultTemplate()});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(run.err.contains(QLatin1String("Internal Error: Error creating .cfg file")))
       << qPrintable(run.err);
@@ -124,7 +120,7 @@ TEST(CliRun, FailsWhenTheAnalyserCannotRunOrLeavesNoReportOrTheConfigurationIsOl
 
   run = folder.cli({QStringLiteral("run"), folder.file(QStringLiteral("Missing.Kestrum"))});
   EXPECT_EQ(run.exitCode, 1);
-  run = folder.cli({QStringLiteral("run"), defaultTemplate(folder), QStringLiteral("--period")});
+  run = folder.cli({QStringLiteral("run"), folder.defaultTemplate(), QStringLiteral("--period")});
   EXPECT_EQ(run.exitCode, 2);
 }
 

@@ -13,12 +13,10 @@ namespace {
 TEST(DnsClean, RemovesTheAnalysersUnresolvedEntriesAndKeepsABackup) {
   ProgramFolderCopy folder;
   ASSERT_TRUE(folder.ok());
-  ASSERT_EQ(
-      folder.cli({QStringLiteral("cfg"), folder.file(QStringLiteral("Template/Default.Kestrum"))})
-          .exitCode,
-      0);
-  const auto wrote = folder.analyser(
+  const auto [cfg, wrote] = folder.analyse(
+      folder.defaultTemplate(), {},
       {QStringLiteral("+CDNS WRITE"), QStringLiteral("+CDNSFILE ./site.KestrumDNS")});
+  ASSERT_EQ(cfg.exitCode, 0) << qPrintable(cfg.err);
   ASSERT_EQ(wrote.exitCode, 0) << qPrintable(wrote.err);
   const QByteArray written = readText(folder.file(QStringLiteral("site.KestrumDNS"))).toLatin1();
   QList<QByteArray> lines = written.split('\n');

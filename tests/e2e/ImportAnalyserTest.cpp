@@ -67,10 +67,9 @@ TEST(ImportAnalyser, ImportedProfileGivesTheSameReportAsTheOriginal) {
   QFile::remove(folder.file(QStringLiteral("Report.html")));
 
   // The imported profile's own configuration, with its reporting period.
-  const auto cfg =
-      folder.cli({QStringLiteral("cfg"), profile, QStringLiteral("--period"), QStringLiteral("0")});
+  const auto [cfg, again] =
+      folder.analyse(profile, {QStringLiteral("--period"), QStringLiteral("0")});
   ASSERT_EQ(cfg.exitCode, 0) << qPrintable(cfg.err);
-  const auto again = folder.analyser();
   ASSERT_EQ(again.exitCode, 0) << qPrintable(again.err);
   const QString importedReport = readText(folder.file(QStringLiteral("Report.html")));
 

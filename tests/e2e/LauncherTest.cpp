@@ -13,14 +13,11 @@ namespace {
 TEST(Launcher, UsesOnlyItsOwnFoldersConfigurationWhereverItIsStarted) {
   ProgramFolderCopy folder;
   ASSERT_TRUE(folder.ok());
-  ASSERT_EQ(
-      folder.cli({QStringLiteral("cfg"), folder.file(QStringLiteral("Template/Default.Kestrum"))})
-          .exitCode,
-      0);
-
   // -settings (passed on by the launcher) makes analog list what it read
   // instead of analysing.
-  const auto run = folder.analyser({QStringLiteral("-settings")}, QDir::rootPath());
+  const auto [cfg, run] =
+      folder.analyse(folder.defaultTemplate(), {}, {QStringLiteral("-settings")}, QDir::rootPath());
+  ASSERT_EQ(cfg.exitCode, 0) << qPrintable(cfg.err);
   ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
   const QString settings = run.out + run.err;
   // Exactly one configuration file: the folder's own, not the system's.

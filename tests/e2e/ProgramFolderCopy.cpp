@@ -75,6 +75,17 @@ ProgramFolderCopy::Run ProgramFolderCopy::analyser(const QStringList &args,
   return runProcess(process, file(QStringLiteral("analog")), args);
 }
 
+ProgramFolderCopy::Analysis ProgramFolderCopy::analyse(const QString &profile,
+                                                       const QStringList &cfgArgs,
+                                                       const QStringList &analyserArgs,
+                                                       const QString &workingDir) const {
+  Analysis analysis;
+  analysis.cfg = cli(QStringList{QStringLiteral("cfg"), profile} + cfgArgs);
+  if (analysis.cfg.exitCode == 0 && !analysis.cfg.crashed)
+    analysis.analyser = analyser(analyserArgs, workingDir);
+  return analysis;
+}
+
 QString readText(const QString &path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))

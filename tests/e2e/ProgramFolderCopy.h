@@ -36,6 +36,17 @@ public:
   // The launcher, by default without arguments in the program folder.
   Run analyser(const QStringList &args = {}, const QString &workingDir = {}) const;
 
+  // "kestrum-cli cfg PROFILE cfgArgs...", then, when that wrote analog.cfg,
+  // the analyser on it with analyserArgs.
+  struct Analysis {
+    Run cfg;
+    Run analyser; // not run (exit code -1) when cfg failed
+  };
+  Analysis analyse(const QString &profile, const QStringList &cfgArgs = {},
+                   const QStringList &analyserArgs = {}, const QString &workingDir = {}) const;
+
+  QString defaultTemplate() const { return file(QStringLiteral("Template/Default.Kestrum")); }
+
   static QString builtProgramDir();
 
 private:

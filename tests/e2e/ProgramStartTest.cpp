@@ -16,7 +16,7 @@ TEST(ProgramStart, OpensTheCommandLineProfileAndWritesTheSettingsAtExit) {
   ProgramFolderCopy folder;
   ASSERT_TRUE(folder.ok());
   const QString profile = folder.file(QStringLiteral("My Shop.Kestrum"));
-  ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("Template/Default.Kestrum")), profile));
+  ASSERT_TRUE(QFile::copy(folder.defaultTemplate(), profile));
   ASSERT_EQ(
       folder.cli({QStringLiteral("set"), profile, QStringLiteral("ProfileName=Shop")}).exitCode, 0);
 

@@ -46,8 +46,7 @@ protected:
   void SetUp() override {
     RunFixture::SetUp();
     ASSERT_TRUE(tellurix.Create(bag)) << "the Tellurix control is not registered";
-    ASSERT_TRUE(
-        ReadProfileFile(folder.file(QStringLiteral("Template/Default.Kestrum")), profile).ok());
+    ASSERT_TRUE(ReadProfileFile(folder.defaultTemplate(), profile).ok());
     front.inputs.ProgramDir = programDir();
     front.inputs.NoFinishAnnounce = true;
     pipeline = std::make_unique<RunPipeline>(

@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(Bundled, Template,
 TEST(DefaultTemplate, HasEveryReportOnAndNoDnsLookups) {
   ProgramFolderCopy folder;
   ASSERT_TRUE(folder.ok());
-  const auto fields = dumpFields(folder, folder.file(QStringLiteral("Template/Default.Kestrum")));
+  const auto fields = dumpFields(folder, folder.defaultTemplate());
   for (int i = 0; i < 32; ++i)
     EXPECT_EQ(fields.value(QStringLiteral("ReportOn%1").arg(i)).toStdString(), "True") << i;
   EXPECT_EQ(fields.value(QStringLiteral("Output")).toStdString(), "HTML");

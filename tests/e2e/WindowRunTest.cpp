@@ -24,7 +24,7 @@ protected:
     ProgramGlobals &g = globals();
     g = ProgramGlobals{};
     g.ProgramDir = programDir();
-    g.CurrentProfilePath = folder.file(QStringLiteral("Template/Default.Kestrum"));
+    g.CurrentProfilePath = folder.defaultTemplate();
     window = std::make_unique<MForm>(MFormServices{&messages, &dialogs, &desktop, true});
     ASSERT_NE(window->Tellurix()->control(), nullptr) << "the Tellurix control is not registered";
     ASSERT_TRUE(window->OpenData().ok());

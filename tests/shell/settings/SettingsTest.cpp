@@ -55,8 +55,8 @@ TEST_F(SettingsTest, RoundTripsEveryFieldInItsPlace) {
   ApplicationSettings read;
   ASSERT_TRUE(ReadSettingsFile(file, read).ok());
   EXPECT_EQ(read, s);
-  EXPECT_FALSE(isTrue16(read.Options.AskToSave));
-  EXPECT_TRUE(isTrue16(read.Options.OfflineMode));
+  EXPECT_FALSE(isTrue(read.Options.AskToSave));
+  EXPECT_TRUE(isTrue(read.Options.OfflineMode));
 }
 
 TEST_F(SettingsTest, MissingAndEmptyFilesGiveDefaults) {
