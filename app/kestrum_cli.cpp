@@ -1,6 +1,7 @@
 // kestrum-cli: the program's profile, configuration and run operations
 // without windows, for scripts and cron jobs.
 
+#include "platform/CommandLineOptions.h"
 #include "platform/FileIO.h"
 #include "platform/Messages.h"
 #include "platform/ProgramInfo.h"
@@ -39,13 +40,17 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-// One row per command: what its usage line, "help COMMAND", the full usage
-// (--help) and the manual page (made from --help) all show.
+// The date boxes --period may give: from day, month, year, to day, month, year.
+constexpr int kPeriodBoxCount = 6;
+
+// One row per command: its arguments and options parse its command line
+// and give its synopsis; what its usage line, "help COMMAND", the full
+// usage (--help) and the manual page (made from --help) all show.
 struct Command {
   const char *name;
-  const char *arguments;
+  CommandLineDeclaration commandLine;
   const char *description;
-  int (*run)(const QStringList &args);
+  int (*run)(const ParsedCommandLine &args);
 };
 
 // The commands, defined at the end of this file.
@@ -63,7 +68,7 @@ const Command *findCommand(const QString &name) {
 
 QString synopsis(const Command &command) {
   return QStringLiteral("kestrum-cli %1 %2")
-      .arg(QLatin1String(command.name), QLatin1String(command.arguments));
+      .arg(QLatin1String(command.name), Synopsis(command.commandLine));
 }
 
 // The description's lines, each after indent.
@@ -74,10 +79,14 @@ QString indentedDescription(const Command &command, QLatin1String indent) {
   return text;
 }
 
-// Usage of one command: its synopsis and its description, indented.
+// Usage of one command: its synopsis, its description, indented, and its
+// options.
 QString commandUsage(const Command &command) {
-  return QStringLiteral("Usage: %1\n").arg(synopsis(command)) +
-         indentedDescription(command, QLatin1String("  "));
+  QString text = QStringLiteral("Usage: %1\n").arg(synopsis(command)) +
+                 indentedDescription(command, QLatin1String("  "));
+  if (const QString options = OptionList(command.commandLine); !options.isEmpty())
+    text += QStringLiteral("\nOptions:\n") + options;
+  return text;
 }
 
 QString fullUsage() {
@@ -111,9 +120,8 @@ int usage(const QString &why = {}) {
 }
 
 // "help [COMMAND]": the full usage or one command's on standard output.
-int help(const QStringList &args) {
-  if (args.size() > 1)
-    return usage();
+int help(const ParsedCommandLine &parsed) {
+  const QStringList &args = parsed.arguments();
   if (args.isEmpty()) {
     std::fputs(qUtf8Printable(fullUsage()), stdout);
     return kExitOk;
@@ -157,12 +165,10 @@ bool loadExisting(const QString &path, Profile &profile, QString &error) {
   return true;
 }
 
-int dump(const QStringList &args) {
-  if (args.size() != 1)
-    return usage();
+int dump(const ParsedCommandLine &args) {
   Profile profile;
   QString error;
-  if (!loadExisting(args[0], profile, error))
+  if (!loadExisting(args.arguments()[0], profile, error))
     return fail(error);
   for (const QString &line : DumpProfile(profile))
     std::printf("%s\n", qUtf8Printable(line));
@@ -195,13 +201,11 @@ bool collectAssignments(const QStringList &args, QStringList &assignments, QStri
   return true;
 }
 
-int set(const QStringList &args) {
-  if (args.size() < 2)
-    return usage();
-  const QString path = args[0];
+int set(const ParsedCommandLine &args) {
+  const QString path = args.arguments()[0];
   QStringList assignments;
   QString error;
-  if (!collectAssignments(args.mid(1), assignments, error))
+  if (!collectAssignments(args.arguments().mid(1), assignments, error))
     return fail(error);
 
   // A missing file is refused: a mistyped name in a script must not leave a
@@ -230,16 +234,12 @@ QString templatePath(const QString &name) {
 
 // Writes a new profile from a template, or with every field empty (--empty:
 // what the bundled templates are built from). Never replaces a file.
-int newProfile(const QStringList &args) {
-  QString name = QStringLiteral("Default");
-  const bool empty = args.size() == 2 && args[1] == QLatin1String("--empty");
-  if (args.size() == 3 && args[1] == QLatin1String("--template"))
-    name = args[2];
-  else if (args.size() != 1 && !empty)
-    return usage();
+int newProfile(const ParsedCommandLine &args) {
+  const bool empty = args.isSet("empty");
+  const QString name = args.isSet("template") ? args.value("template") : QStringLiteral("Default");
   if (name.isEmpty())
     return usage(QStringLiteral("--template takes a template name."));
-  const QString path = args[0];
+  const QString path = args.arguments()[0];
   Profile profile;
   QString error;
   if (!empty && !loadExisting(templatePath(name), profile, error))
@@ -250,24 +250,22 @@ int newProfile(const QStringList &args) {
   return kExitOk;
 }
 
-// "--period N [FD FM FY TD TM TY]" (or nothing): sets timeSpecs as the run
-// dialog would for option N, from the given boxes or the profile's. Only
-// options 0 and 1 read the boxes, so only they are refused for boxes the
-// analyser could not read: given boxes as bad usage, the profile's as a
-// failure. Returns kExitOk or the status to exit with.
-int applyPeriod(const QStringList &rest, const Profile &profile, QString &timeSpecs) {
-  if (rest.isEmpty())
+// The values of "--period N [FD FM FY TD TM TY]" (or nothing): sets
+// timeSpecs as the run dialog would for option N, from the given boxes or
+// the profile's. Only options 0 and 1 read the boxes, so only they are
+// refused for boxes the analyser could not read: given boxes as bad usage,
+// the profile's as a failure. Returns kExitOk or the status to exit with.
+int applyPeriod(const QStringList &period, const Profile &profile, QString &timeSpecs) {
+  if (period.isEmpty())
     return kExitOk;
-  if (rest[0] != QLatin1String("--period") || (rest.size() != 2 && rest.size() != 8))
-    return usage();
   bool ok = false;
-  const int option = rest[1].toInt(&ok);
+  const int option = period[0].toInt(&ok);
   if (!ok)
     return usage(QStringLiteral("--period takes an option number 0 to 7."));
-  const bool given = rest.size() == 8;
+  const bool given = period.size() == 1 + kPeriodBoxCount;
   PeriodBoxes boxes;
   if (given)
-    boxes = {rest[2], rest[3], rest[4], rest[5], rest[6], rest[7]};
+    boxes = {period[1], period[2], period[3], period[4], period[5], period[6]};
   else
     boxes = {profile.Settings.FromYear, profile.Settings.FromMonth, profile.Settings.FromDay,
              profile.Settings.ToYear,   profile.Settings.ToMonth,   profile.Settings.ToDay};
@@ -278,21 +276,13 @@ int applyPeriod(const QStringList &rest, const Profile &profile, QString &timeSp
   return kExitOk;
 }
 
-// "PROFILE [FLAG...] [--period ...]" of cfg and run: takes the flags out
-// (each set when given), loads PROFILE and sets TimeSpecs from --period.
-// Returns kExitOk or the status to exit with.
-int loadForAnalysis(const QStringList &args,
-                    std::initializer_list<std::pair<const char *, bool *>> flags,
-                    Profile &profile) {
-  if (args.isEmpty())
-    return usage();
-  QStringList rest = args.mid(1);
-  for (const auto &[flag, given] : flags)
-    *given = rest.removeAll(QLatin1String(flag)) > 0;
+// "PROFILE ... [--period ...]" of cfg and run: loads PROFILE and sets
+// TimeSpecs from --period. Returns kExitOk or the status to exit with.
+int loadForAnalysis(const ParsedCommandLine &args, Profile &profile) {
   QString error;
-  if (!loadExisting(args[0], profile, error))
+  if (!loadExisting(args.arguments()[0], profile, error))
     return fail(error);
-  return applyPeriod(rest, profile, globals().TimeSpecs);
+  return applyPeriod(args.values("period"), profile, globals().TimeSpecs);
 }
 
 // Prints what the analyser says about the analog.cfg just written: exit 0
@@ -311,13 +301,11 @@ int checkConfig(const QString &programDir) {
   return ConfigurationProblems(warnings).isEmpty() ? kExitOk : kExitFailed;
 }
 
-int cfg(const QStringList &args) {
+int cfg(const ParsedCommandLine &args) {
   ProgramGlobals &g = globals();
-  bool offline = false, check = false;
+  const bool offline = args.isSet("offline"), check = args.isSet("check");
   Profile profile;
-  if (const int status =
-          loadForAnalysis(args, {{"--offline", &offline}, {"--check", &check}}, profile);
-      status != kExitOk)
+  if (const int status = loadForAnalysis(args, profile); status != kExitOk)
     return status;
 
   StderrMessages messages;
@@ -408,13 +396,12 @@ void catchStopSignals() {
 // registry as the window creates it, and an event loop runs until the run
 // has ended. Succeeds when the run did: the analyser read the logs and left
 // a fresh report, and nothing went wrong on the way.
-int run(const QStringList &args) {
+int run(const ParsedCommandLine &args) {
   ProgramGlobals &g = globals();
-  bool forceOffline = false, show = false, noWait = false;
+  const bool forceOffline = args.isSet("offline"), show = args.isSet("show"),
+             noWait = args.isSet("no-wait");
   Profile profile;
-  if (const int status = loadForAnalysis(
-          args, {{"--offline", &forceOffline}, {"--show", &show}, {"--no-wait", &noWait}}, profile);
-      status != kExitOk)
+  if (const int status = loadForAnalysis(args, profile); status != kExitOk)
     return status;
   QString error;
   // The program folder's settings apply as in the window (a damaged file
@@ -435,7 +422,7 @@ int run(const QStringList &args) {
   inputs.OfflineMode = forceOffline || options.OfflineMode != 0;
   inputs.NoFinishAnnounce = options.NoFinishAnnounce != 0;
   inputs.TimeSpecs = g.TimeSpecs;
-  inputs.ProfileName = QFileInfo(args[0]).absoluteFilePath();
+  inputs.ProfileName = QFileInfo(args.arguments()[0]).absoluteFilePath();
   inputs.WaitForOtherRun = !noWait;
   ConsoleRunFront front(inputs);
   RunMessages messages;
@@ -495,22 +482,11 @@ int run(const QStringList &args) {
 // start. --accept-certificate pins the FTPS certificate the server shows,
 // --accept-host-key adds the SFTP server's unknown host key to known_hosts;
 // either is printed with its fingerprint.
-int fetch(const QStringList &args) {
+int fetch(const ParsedCommandLine &args) {
   FetchTrust trust;
-  QStringList rest;
-  for (const QString &arg : args) {
-    if (arg == QLatin1String("--accept-certificate"))
-      trust.acceptCertificate = true;
-    else if (arg == QLatin1String("--accept-host-key"))
-      trust.acceptHostKey = true;
-    else if (arg.startsWith(QLatin1String("--")))
-      return usage(QStringLiteral("unknown option %1").arg(arg));
-    else
-      rest << arg;
-  }
-  if (rest.size() != 1)
-    return usage();
-  const QString path = rest[0];
+  trust.acceptCertificate = args.isSet("accept-certificate");
+  trust.acceptHostKey = args.isSet("accept-host-key");
+  const QString path = args.arguments()[0];
   Profile profile;
   QString error;
   if (!loadExisting(path, profile, error))
@@ -526,11 +502,9 @@ int fetch(const QStringList &args) {
 
 // Removes the unresolved entries of a DNS cache file of the program folder,
 // named by its name or by a path into the program folder.
-int dnsClean(const QStringList &args) {
-  if (args.size() != 1)
-    return usage();
+int dnsClean(const ParsedCommandLine &args) {
   const QString programDir = globals().ProgramDir;
-  QString name = args[0];
+  QString name = args.arguments()[0];
   if (name.contains(QLatin1Char('/'))) {
     const QFileInfo file(name);
     if (QDir(file.absolutePath()).canonicalPath() != QDir(programDir).canonicalPath())
@@ -547,13 +521,10 @@ int dnsClean(const QStringList &args) {
 // Turns an analyser command file into a new profile made from the default
 // template, printing what became of its lines. An existing profile is only
 // replaced with --force; nothing is written when the file cannot be read.
-int importConfig(const QStringList &args) {
-  QStringList rest = args;
-  const bool force = rest.removeAll(QLatin1String("--force")) > 0;
-  if (rest.size() != 2)
-    return usage();
-  const QString &configPath = rest[0];
-  const QString &profilePath = rest[1];
+int importConfig(const ParsedCommandLine &args) {
+  const bool force = args.isSet("force");
+  const QString &configPath = args.arguments()[0];
+  const QString &profilePath = args.arguments()[1];
   Profile templateProfile;
   QString error;
   if (!loadExisting(templatePath(QStringLiteral("Default")), templateProfile, error))
@@ -573,61 +544,110 @@ int importConfig(const QStringList &args) {
   return kExitOk;
 }
 
+// The period option of cfg and run: option N alone (the profile's dates)
+// or with the six date boxes, taken when six more arguments follow that do
+// not start with "--" (a box may hold "-00-01" or be empty).
+const OptionDeclaration kPeriodOption = {.name = "period",
+                                         .valueName = "N",
+                                         .description = "the run dialog's period option N (0 to 7)",
+                                         .extraValues = kPeriodBoxCount,
+                                         .extraValuesName = "FD FM FY TD TM TY"};
+const OptionDeclaration kOfflineOption = {"offline", nullptr,
+                                          "work offline: no download, no resolver"};
+const ArgumentDeclaration kProfileArgument = {"PROFILE"};
+
 // clang-format off
 const std::initializer_list<Command> kCommands = {
-    {"dump", "PROFILE",
+    {"dump", {{kProfileArgument}, {}},
      "Prints every field of PROFILE as Name=value lines.", dump},
-    {"set", "PROFILE Name=value... | @FILE...",
+    {"set",
+     {{kProfileArgument, {"Name=value", Arity::OneOrMore, "Name=value... | @FILE..."}}, {}},
      "Sets fields of PROFILE and saves it; @FILE stands for the Name=value\n"
      "lines of FILE (empty lines and lines starting with # are skipped).", set},
-    {"new", "PROFILE [--template NAME | --empty]",
+    {"new",
+     {{kProfileArgument},
+      {{"template", "NAME", "the program folder's template to start from"},
+       {.name = "empty", .description = "every field empty", .orPrevious = true}}},
      "Writes a new PROFILE from the program folder's template NAME (default\n"
      "Default), or with every field empty. Never replaces a file.", newProfile},
-    {"cfg", "PROFILE [--offline] [--check] [--period N [FD FM FY TD TM TY]]",
+    {"cfg",
+     {{kProfileArgument},
+      {kOfflineOption,
+       {"check", nullptr, "print what the analyser says about it"},
+       kPeriodOption}},
      "Writes the analyser's command file analog.cfg into the program folder and\n"
      "prints its path; --check prints what the analyser says about it instead.\n"
      "--period sets the reporting period as the run dialog's option N (0 to 7),\n"
      "with the profile's dates or the ones given.", cfg},
-    {"run", "PROFILE [--offline] [--period N [FD FM FY TD TM TY]] [--show] [--no-wait]",
+    {"run",
+     {{kProfileArgument},
+      {kOfflineOption, kPeriodOption,
+       {"show", nullptr, "open the report after a successful run"},
+       {"no-wait", nullptr, "fail at once while another run goes on"}}},
      "Runs the analysis of PROFILE as the window does (download, resolver,\n"
      "analyser) and prints the report's path; --show opens the report. A run\n"
      "that fails exits with 1 and says why; the old report is kept. Another\n"
      "run of the program folder is waited for (--no-wait: fail at once).\n"
      "SIGTERM or SIGINT stops the analyser (exit 143 or 130).", run},
-    {"fetch", "PROFILE [--accept-certificate] [--accept-host-key]",
+    {"fetch",
+     {{kProfileArgument},
+      {{"accept-certificate", nullptr, "pin the certificate the FTPS server shows"},
+       {"accept-host-key", nullptr, "add the SFTP server's unknown host key to known_hosts"}}},
      "Downloads the log files of PROFILE from its FTP, FTPS or SFTP server.\n"
      "--accept-certificate pins the certificate an FTPS server shows;\n"
      "--accept-host-key adds an SFTP server's unknown host key to known_hosts.", fetch},
-    {"dns-clean", "FILE",
+    {"dns-clean", {{{"FILE"}}, {}},
      "Removes the unresolved entries of the DNS cache FILE of the program folder.",
      dnsClean},
-    {"import", "ANALOG.CFG PROFILE [--force]",
+    {"import",
+     {{{"ANALOG.CFG"}, kProfileArgument},
+      {{"force", nullptr, "replace an existing PROFILE"}}},
      "Makes PROFILE from the default template and the analyser command file\n"
      "ANALOG.CFG and prints what became of its lines; --force replaces PROFILE.",
      importConfig},
-    {"help", "[COMMAND]",
+    {"help", {{{"COMMAND", Arity::Optional}}, {}},
      "Shows the usage of COMMAND, or of all commands.", help},
 };
 // clang-format on
 
+// The command line before its command word: only --help, --version or a
+// usage error can come of it.
+const CommandLineDeclaration kProgramLine = {{{"COMMAND"}, {"ARGUMENT", Arity::Any}}, {}};
+
+// Where the command word stands: the first word that does not start with a
+// dash, or the one after "--"; -1 when there is none.
+qsizetype commandWordIndex(const QStringList &args) {
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--"))
+      return i + 1 < args.size() ? i + 1 : -1;
+    if (!args[i].startsWith(QLatin1Char('-')))
+      return i;
+  }
+  return -1;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-  if (const auto status =
-          AnswerHelpOrVersion(argc, argv, "kestrum-cli", qUtf8Printable(fullUsage())))
+  QStringList args = ProgramArguments(argc, argv);
+  const qsizetype at = commandWordIndex(args);
+  currentCommand = at < 0 ? nullptr : findCommand(args[at]);
+  if (!currentCommand) {
+    const ParsedCommandLine line = ParseCommandLine(kProgramLine, args);
+    if (at < 0 || line.helpRequested() || line.versionRequested()) {
+      if (const auto status = AnswerCommandLine(line, "kestrum-cli", fullUsage()))
+        return *status;
+      return usage();
+    }
+    return usage(QStringLiteral("unknown command \"%1\"").arg(args[at]));
+  }
+  args.removeAt(at);
+  // "kestrum-cli COMMAND --help" is "kestrum-cli help COMMAND".
+  const ParsedCommandLine parsed = ParseCommandLine(currentCommand->commandLine, args);
+  if (const auto status = AnswerCommandLine(parsed, "kestrum-cli", commandUsage(*currentCommand)))
     return *status;
   QCoreApplication app(argc, argv);
-  QStringList args = app.arguments().mid(1);
-  if (args.isEmpty())
-    return usage();
-  const QString name = args.takeFirst();
-  currentCommand = findCommand(name);
-  if (!currentCommand)
-    return usage(QStringLiteral("unknown command \"%1\"").arg(name));
-  // "kestrum-cli COMMAND --help" is "kestrum-cli help COMMAND".
-  if (args == QStringList{QStringLiteral("--help")})
-    return help({name});
   // Only a command that runs fills a fresh per-user program folder.
   initProgramPaths(globals());
-  return currentCommand->run(args);
+  return currentCommand->run(parsed);
 }

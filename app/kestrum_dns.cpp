@@ -3,7 +3,7 @@
 // in parallel and writes the analyser's DNS cache file.
 
 #include "dns/ResolverRun.h"
-#include "platform/ProgramInfo.h"
+#include "platform/CommandLineOptions.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -47,64 +47,61 @@ void printLine(FILE *stream, const QString &line) {
   std::fflush(stream);
 }
 
+// The resolver's options; the Windows forms "/G FILE" and "/T N" are
+// --config and --threads (see windowsForms).
+const kestrum::CommandLineDeclaration kCommandLine = {
+    {},
+    {{"config", "FILE", "the analyser's command file (default analog.cfg)", 'g'},
+     {"threads", "N", "look-ups in flight at a time, 1-1000 (default 20)", 't'},
+     {"server", "HOST[:PORT]", "ask this name server instead of the system's"},
+     {"timeout", "MS", "first wait for an answer in milliseconds (default 2000)"},
+     {"tries", "N", "tries per address (default 2)"}}};
+
+// The arguments with "/G" and "/T" (in either case) written as --config
+// and --threads, as the external-resolver slot passes them.
+QStringList windowsForms(QStringList args) {
+  for (QString &arg : args) {
+    if (arg == QLatin1String("--"))
+      break;
+    if (arg.compare(QLatin1String("/g"), Qt::CaseInsensitive) == 0)
+      arg = QStringLiteral("--config");
+    else if (arg.compare(QLatin1String("/t"), Qt::CaseInsensitive) == 0)
+      arg = QStringLiteral("--threads");
+  }
+  return args;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
-  if (const auto status = kestrum::AnswerHelpOrVersion(argc, argv, "kestrum-dns", kUsage))
+  const kestrum::ParsedCommandLine args =
+      kestrum::ParseCommandLine(kCommandLine, windowsForms(kestrum::ProgramArguments(argc, argv)));
+  if (const auto status =
+          kestrum::AnswerCommandLine(args, "kestrum-dns", QString::fromLatin1(kUsage)))
     return *status;
   QCoreApplication app(argc, argv);
-  QStringList args = app.arguments();
-  args.removeFirst();
   RunSettings settings;
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    QString option = args[i];
-    if (option == QLatin1String("--help")) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (option == QLatin1String("--version")) {
-      kestrum::PrintVersion("kestrum-dns");
-      return 0;
-    }
-    std::optional<QString> inlineValue;
-    const qsizetype equals = option.indexOf(QLatin1Char('='));
-    if (option.startsWith(QLatin1String("--")) && equals > 0) {
-      inlineValue = option.mid(equals + 1);
-      option = option.left(equals);
-    }
-    const QString lower = option.toLower();
-    const bool config = lower == QLatin1String("/g") || option == QLatin1String("-g") ||
-                        option == QLatin1String("--config");
-    const bool threads = lower == QLatin1String("/t") || option == QLatin1String("-t") ||
-                         option == QLatin1String("--threads");
-    const bool server = option == QLatin1String("--server");
-    const bool timeout = option == QLatin1String("--timeout");
-    const bool tries = option == QLatin1String("--tries");
-    if (!config && !threads && !server && !timeout && !tries)
-      return usage(QStringLiteral("unknown option %1").arg(args[i]));
-    if (!inlineValue && i + 1 >= args.size())
-      return usage(QStringLiteral("%1 needs a value").arg(option));
-    const QString value = inlineValue ? *inlineValue : args[++i];
-    if (config) {
-      settings.configFile = value;
-    } else if (threads) {
-      const auto n = number(value, 1, 1000);
-      if (!n)
-        return usage(QStringLiteral("the number of look-ups in flight must be 1 to 1000"));
-      settings.resolver.inFlight = *n;
-    } else if (server) {
-      settings.resolver.server = value;
-    } else if (timeout) {
-      const auto n = number(value, 1, 600000);
-      if (!n)
-        return usage(QStringLiteral("--timeout takes milliseconds, 1 to 600000"));
-      settings.resolver.timeoutMs = *n;
-    } else {
-      const auto n = number(value, 1, 20);
-      if (!n)
-        return usage(QStringLiteral("--tries takes 1 to 20"));
-      settings.resolver.tries = *n;
-    }
+  if (args.isSet("config"))
+    settings.configFile = args.value("config");
+  if (args.isSet("threads")) {
+    const auto n = number(args.value("threads"), 1, 1000);
+    if (!n)
+      return usage(QStringLiteral("the number of look-ups in flight must be 1 to 1000"));
+    settings.resolver.inFlight = *n;
+  }
+  if (args.isSet("server"))
+    settings.resolver.server = args.value("server");
+  if (args.isSet("timeout")) {
+    const auto n = number(args.value("timeout"), 1, 600000);
+    if (!n)
+      return usage(QStringLiteral("--timeout takes milliseconds, 1 to 600000"));
+    settings.resolver.timeoutMs = *n;
+  }
+  if (args.isSet("tries")) {
+    const auto n = number(args.value("tries"), 1, 20);
+    if (!n)
+      return usage(QStringLiteral("--tries takes 1 to 20"));
+    settings.resolver.tries = *n;
   }
   return RunResolver(settings, {[](const QString &line) { printLine(stdout, line); },
                                 [](const QString &line) {

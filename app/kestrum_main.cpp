@@ -1,13 +1,11 @@
 // kestrum: the desktop program. Its command line is the profile to open.
 
+#include "platform/CommandLineOptions.h"
 #include "platform/ProgramInfo.h"
 #include "shell/FirstStart.h"
 
 #include <QApplication>
 #include <QIcon>
-
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -23,6 +21,37 @@ const char kUsage[] =
     "  --help       show this help and exit\n"
     "  --version    show the program's version and exit\n";
 
+// The profile path: the words that are not options, joined by blanks as
+// one path (a path with blanks needs no quotes).
+const kestrum::CommandLineDeclaration kCommandLine = {
+    {{"PROFILE", kestrum::Arity::Any, "[PROFILE]"}}, {}};
+
+// The arguments without Qt's own options (-style fusion, -platform xcb...),
+// which QApplication takes out of them itself.
+QStringList withoutQtOptions(const QStringList &args) {
+  static const QStringList withValue = {
+      QStringLiteral("-platform"),        QStringLiteral("-platformpluginpath"),
+      QStringLiteral("-platformtheme"),   QStringLiteral("-plugin"),
+      QStringLiteral("-qwindowgeometry"), QStringLiteral("-qwindowicon"),
+      QStringLiteral("-qwindowtitle"),    QStringLiteral("-session"),
+      QStringLiteral("-display"),         QStringLiteral("-geometry"),
+      QStringLiteral("-style"),           QStringLiteral("-stylesheet")};
+  static const QStringList flags = {QStringLiteral("-reverse"), QStringLiteral("-nograb"),
+                                    QStringLiteral("-dograb"), QStringLiteral("-widgetcount")};
+  QStringList rest;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--")) {
+      rest += args.mid(i);
+      break;
+    }
+    if (withValue.contains(args[i]))
+      ++i;
+    else if (!flags.contains(args[i]))
+      rest << args[i];
+  }
+  return rest;
+}
+
 // The icon of every window, rendered from data/desktop/kestrum.svg.
 QIcon ProgramIcon() {
   QIcon icon;
@@ -34,18 +63,14 @@ QIcon ProgramIcon() {
 } // namespace
 
 int main(int argc, char *argv[]) {
-  if (const auto status = kestrum::AnswerHelpOrVersion(argc, argv, "kestrum", kUsage))
+  const kestrum::ParsedCommandLine args = kestrum::ParseCommandLine(
+      kCommandLine, withoutQtOptions(kestrum::ProgramArguments(argc, argv)));
+  if (const auto status = kestrum::AnswerCommandLine(args, "kestrum", QString::fromLatin1(kUsage)))
     return *status;
-  // A profile path never starts with "--" as a file manager passes it; such
-  // an argument is a mistyped option.
-  if (argc > 1 && std::strncmp(argv[1], "--", 2) == 0) {
-    std::fprintf(stderr, "kestrum: unknown option %s\n%s", argv[1], kUsage);
-    return 2;
-  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kestrum"));
   QApplication::setApplicationVersion(QString::fromLatin1(kestrum::kVersionString));
   QApplication::setDesktopFileName(QStringLiteral("kestrum"));
   QApplication::setWindowIcon(ProgramIcon());
-  return kestrum::RunKestrum(QApplication::arguments());
+  return kestrum::RunKestrum(QStringList{QApplication::arguments().value(0)} + args.arguments());
 }

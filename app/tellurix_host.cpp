@@ -5,9 +5,9 @@
 
 #include "platform/Automation.h"
 #include "platform/AutomationServer.h"
+#include "platform/CommandLineOptions.h"
 #include "platform/ProgramDir.h"
 #include "platform/ProgramFolderSeeding.h"
-#include "platform/ProgramInfo.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -52,8 +52,16 @@ const char kUsage[] =
     "  --help          show this help and exit\n"
     "  --version       show the program's version and exit\n";
 
-int usage() {
-  std::fputs(kUsage, stderr);
+// The options, anywhere among the command words; a word that starts with
+// a dash and no letter ("-1") is a word, so negative values need no "--".
+const CommandLineDeclaration kCommandLine = {
+    {{"COMMAND", Arity::OneOrMore}},
+    {{"design-mode", nullptr, "host the control in design mode (run mode otherwise)"},
+     {"bag", "FILE", "load the control's properties from FILE, a property bag"}}};
+
+// A command without its arguments, or an unknown one: the reason, then the usage.
+int usage(const QString &why) {
+  std::fprintf(stderr, "tellurix-host: %s\n%s", qUtf8Printable(why), kUsage);
   return 2;
 }
 
@@ -127,7 +135,8 @@ void printError(int error) {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (const auto status = AnswerHelpOrVersion(argc, argv, "tellurix-host", kUsage))
+  const ParsedCommandLine args = ParseCommandLine(kCommandLine, ProgramArguments(argc, argv));
+  if (const auto status = AnswerCommandLine(args, "tellurix-host", QString::fromLatin1(kUsage)))
     return *status;
   // The about box, the tray icon and file icons need a graphical application;
   // without a display it runs offscreen (and shows no windows).
@@ -135,22 +144,11 @@ int main(int argc, char **argv) {
       qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  QStringList words = app.arguments().mid(1);
-
-  bool designMode = false;
+  QStringList words = args.arguments();
+  const bool designMode = args.isSet("design-mode");
   std::optional<QString> bagFile;
-  while (!words.isEmpty() && words.first().startsWith(QLatin1String("--"))) {
-    const QString option = words.takeFirst();
-    if (option == QLatin1String("--design-mode")) {
-      designMode = true;
-    } else if (option == QLatin1String("--bag") && !words.isEmpty()) {
-      bagFile = words.takeFirst();
-    } else {
-      return usage();
-    }
-  }
-  if (words.isEmpty())
-    return usage();
+  if (args.isSet("bag"))
+    bagFile = args.value("bag");
   prepareProgramFolder();
 
   HostSite site(designMode);
@@ -218,7 +216,7 @@ int main(int argc, char **argv) {
     if (command == QLatin1String("wait")) {
       QString ms;
       if (!needArgument(ms))
-        return usage();
+        return usage(QStringLiteral("missing argument MS of wait"));
       if (!ensureControl())
         return 1;
       QEventLoop loop;
@@ -230,7 +228,7 @@ int main(int argc, char **argv) {
     if (command == QLatin1String("save")) {
       QString file;
       if (!needArgument(file))
-        return usage();
+        return usage(QStringLiteral("missing argument FILE of save"));
       if (!ensureControl())
         return 1;
       PropertyBag bag;
@@ -244,11 +242,11 @@ int main(int argc, char **argv) {
       continue;
     }
     if (!isCommand(command))
-      return usage();
+      return usage(QStringLiteral("unknown command \"%1\"").arg(command));
 
     QString name;
     if (!needArgument(name))
-      return usage();
+      return usage(QStringLiteral("missing argument NAME of %1").arg(command));
     if (!ensureControl())
       return 1;
     MemberInfo info;
@@ -271,7 +269,10 @@ int main(int argc, char **argv) {
     } else if (command == QLatin1String("let") || command == QLatin1String("set")) {
       QString text;
       if (!needArgument(text))
-        return usage();
+        return usage(QStringLiteral("missing argument %1 of %2")
+                         .arg(command == QLatin1String("set") ? QLatin1String("FILE")
+                                                              : QLatin1String("VALUE"),
+                              command));
       if (lookup) {
         printError(lookup);
         continue;

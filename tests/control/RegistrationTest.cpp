@@ -139,6 +139,13 @@ TEST_F(Registration, ContainerAnswersEveryCommand) {
        {"ok", "ok", "ok"}},
       {{"--bag", bag, "get", "TaskBarToolTip", "get", "FileIconBackColor", "get", "TasksIs32Bit"},
        {"hello", "-2147483633", "False"}},
+      // Options anywhere and as --opt=value; "-1" is a value; "--" ends the options.
+      {{"get", "TaskBarToolTip", "--bag=" + bag}, {"hello"}},
+      {{"let", "MemoryPhysTotal", "1", "--design-mode", "let", "FileIconLarge", ""},
+       {"error 387", "error 383"}},
+      {{"let", "TaskBarToolTip", "-1", "get", "TaskBarToolTip"}, {"ok", "-1"}},
+      {{"--", "let", "TaskBarToolTip", "--design-mode", "get", "TaskBarToolTip"},
+       {"ok", "--design-mode"}},
       {{"unregister", kLibrary}, {"0"}},
   };
   for (const Case &c : cases) {

@@ -47,12 +47,26 @@ for program in kestrum kestrum-cli tellurix-host kestrum-dns; do
   [ -s "$err" ] && fail "$program --help: printed on stderr: $(head -3 "$err")"
   expect "$program --version" 0 "$program $version" "" "$program" --version
   expect "$program --no-such-option" 2 "" "Usage: $program " "$program" --no-such-option
+  # Options anywhere: --version after an argument, a wrong option named in one line.
+  word=x
+  [ "$program" = kestrum-cli ] && word=help
+  expect "$program $word --version" 0 "$program $version" "" "$program" "$word" --version
+  expect "$program $word --no-such-option" 2 "" "$program: unknown option --no-such-option" \
+    "$program" "$word" --no-such-option
 done
+expect "kestrum --help after the profile" 0 "Usage: kestrum [PROFILE]" "" kestrum x.Kestrum --help
+expect "tellurix-host without a command" 2 "" "tellurix-host: missing argument COMMAND" \
+  tellurix-host --design-mode
+expect "kestrum-dns with an argument" 2 "" "kestrum-dns: unexpected argument extra" \
+  kestrum-dns --threads=4 extra
 
 # kestrum-cli: one command's usage, and usage errors show that command's usage.
 expect "help dump" 0 "Usage: kestrum-cli dump PROFILE" "" kestrum-cli help dump
 grep -q "set PROFILE" "$out" && fail "help dump shows other commands"
 expect "dump --help" 0 "Usage: kestrum-cli dump PROFILE" "" kestrum-cli dump --help
+expect "cfg PROFILE --help" 0 \
+  "Usage: kestrum-cli cfg PROFILE [--offline] [--check] [--period N [FD FM FY TD TM TY]]" "" \
+  kestrum-cli cfg x.Kestrum --help
 expect "help" 0 "Usage: kestrum-cli COMMAND [ARGUMENT...]" "" kestrum-cli help
 expect "help of an unknown command" 2 "" 'unknown command "nosuch"' kestrum-cli help nosuch
 expect "help of two commands" 2 "" "Usage: kestrum-cli help [COMMAND]" kestrum-cli help dump set

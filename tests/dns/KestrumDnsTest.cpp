@@ -260,8 +260,10 @@ TEST_F(KestrumDns, AnswersBetweenTimeOutsKeepTheRunGoing) {
 }
 
 TEST(KestrumDnsUsage, BadOptionsAreUsageErrors) {
-  const QStringList bad[] = {{"/T", "0"}, {"/T", "5000"},     {"-t", "x"}, {"/T"},
-                             {"--bogus"}, {"--timeout", "0"}, {"/X", "1"}, {"--tries=0"}};
+  const QStringList bad[] = {{"/T", "0"},  {"/T", "5000"}, {"-t", "x"},
+                             {"/T"},       {"--bogus"},    {"--timeout", "0"},
+                             {"/X", "1"},  {"--tries=0"},  {"--threads=0"},
+                             {"--server"}, {"-x"},         {"/G", "a.cfg", "extra"}};
   QTemporaryDir dir;
   for (const QStringList &args : bad) {
     const ResolverRun run = runResolver(dir.path(), args);
@@ -274,6 +276,22 @@ TEST(KestrumDnsUsage, BadOptionsAreUsageErrors) {
   EXPECT_TRUE(help.out.contains("-t, --threads N, /T N"));
   // No command file: a failure, not a usage error.
   EXPECT_EQ(runResolver(dir.path(), {"--config=none.cfg"}).exitCode, 1);
+}
+
+// The Windows, short and long forms name the same options, in any order.
+TEST(KestrumDnsUsage, EveryFormOfAnOptionIsTheSame) {
+  const QStringList forms[] = {{"/G", "none.cfg"},
+                               {"/g", "none.cfg", "/t", "3"},
+                               {"-g", "none.cfg"},
+                               {"--config", "none.cfg"},
+                               {"--tries=1", "--config=none.cfg", "--threads", "3"},
+                               {"--timeout", "300", "/T", "3", "/G", "none.cfg", "--tries", "1"}};
+  QTemporaryDir dir;
+  for (const QStringList &args : forms) {
+    const ResolverRun run = runResolver(dir.path(), args);
+    EXPECT_EQ(run.exitCode, 1) << qPrintable(args.join(' '));
+    EXPECT_TRUE(run.err.contains("none.cfg")) << qPrintable(run.err);
+  }
 }
 
 } // namespace
