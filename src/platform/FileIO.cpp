@@ -56,20 +56,6 @@ private:
   int fd_;
 };
 
-bool writeAll(int fd, const char *data, qint64 size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size_t(size));
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    data += n;
-    size -= n;
-  }
-  return true;
-}
-
 // Copies from `from` (at offset start) to the end of `to`, keeping holes:
 // only data regions are read and written, and the length is set at the end.
 bool copyTail(int from, qint64 start, qint64 end, int to) {
@@ -132,7 +118,37 @@ bool renameNoReplace(const char *from, const char *to) {
   return true;
 }
 
+// Syncs the folder that holds path, so a rename into it is on the disk.
+// A folder that cannot be opened for reading (write and search rights
+// only) or a file system that cannot sync folders is passed over: only a
+// failing disk counts.
+bool syncFolderOf(const QByteArray &path) {
+  const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
+  FileDescriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.ok() || ::fsync(fd.get()) == 0)
+    return true;
+  return errno == EINVAL || errno == ENOTSUP || errno == EROFS;
+}
+
 } // namespace
+
+bool writeAll(int fd, const char *data, qint64 size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size_t(size));
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = ENOSPC; // a write that takes nothing would loop for ever
+      return false;
+    }
+    data += n;
+    size -= n;
+  }
+  return true;
+}
 
 Result checkRegularFile(const QString &path, bool mayBeMissing) {
   const QByteArray native = QFile::encodeName(path);
@@ -241,7 +257,8 @@ Result ReplacingFile::open() {
   temp_.clear();
   // A folder the user may not write to: a writable file there is written
   // in place, as before atomic saving.
-  if (exists_ && (error == EACCES || error == EPERM || error == EROFS)) {
+  if (options_.mayWriteInPlace && exists_ &&
+      (error == EACCES || error == EPERM || error == EROFS)) {
     fd_ = ::open(target_.constData(), O_WRONLY | O_CLOEXEC);
     if (fd_ < 0)
       return cannotWrite(path_, errno);
@@ -287,7 +304,7 @@ Result ReplacingFile::commit() {
   }
   const int fd = fd_;
   fd_ = -1;
-  if (::fsync(fd) != 0) {
+  if (options_.durable && ::fsync(fd) != 0) {
     const int error = errno;
     ::close(fd);
     return fail(error);
@@ -307,6 +324,8 @@ Result ReplacingFile::commit() {
     return cannotWrite(path_, error);
   }
   temp_.clear();
+  if (options_.durable && !syncFolderOf(target_))
+    return cannotWrite(path_, errno);
   return Result::success();
 }
 
