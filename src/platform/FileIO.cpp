@@ -91,13 +91,17 @@ QString resolvedTarget(const QString &path) {
   return target.isEmpty() ? path : target;
 }
 
-// Creates "<folder>/.<name>.XXXXXX" exclusively (never through a link).
-int createTemporaryBeside(const QString &target, mode_t mode, QByteArray &tempName) {
+// "<folder>/.<name>.XXXXXX", a new random name each call.
+QByteArray temporaryNameBeside(const QString &target) {
   const QFileInfo info(target);
-  const QString prefix = info.absolutePath() + QStringLiteral("/.") + info.fileName() + '.';
+  return QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + '.' +
+                           QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 36));
+}
+
+// Creates a temporary file beside target exclusively (never through a link).
+int createTemporaryBeside(const QString &target, mode_t mode, QByteArray &tempName) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempName = QFile::encodeName(
-        prefix + QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 36));
+    tempName = temporaryNameBeside(target);
     const int fd =
         ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST)
@@ -327,6 +331,30 @@ Result ReplacingFile::commit() {
   if (options_.durable && !syncFolderOf(target_))
     return cannotWrite(path_, errno);
   return Result::success();
+}
+
+Result replaceWithLink(const QString &existing, const QString &path) {
+  if (Result r = checkRegularFile(path, true); !r.ok())
+    return r;
+  const QByteArray from = QFile::encodeName(existing);
+  const QByteArray to = QFile::encodeName(resolvedTarget(path));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QByteArray temp = temporaryNameBeside(QFile::decodeName(to));
+    if (::link(from.constData(), temp.constData()) != 0) {
+      if (errno == EEXIST)
+        continue;
+      return cannotWrite(path, errno);
+    }
+    if (::rename(temp.constData(), to.constData()) != 0) {
+      const int error = errno;
+      ::unlink(temp.constData());
+      return cannotWrite(path, error);
+    }
+    if (!syncFolderOf(to))
+      return cannotWrite(path, errno);
+    return Result::success();
+  }
+  return cannotWrite(path, EEXIST);
 }
 
 Result writeFileAtomically(const QString &path, const QByteArray &bytes,

@@ -75,6 +75,12 @@ private:
   unsigned oldMode_ = 0, oldOwner_ = 0, oldGroup_ = 0;
 };
 
+// Puts a hard link to existing in place of path (through a temporary name
+// beside path, renamed over it): path then holds existing's bytes without a
+// byte copied. Fails where the file system cannot link (across file
+// systems, or without hard links); path is then left as it was.
+Result replaceWithLink(const QString &existing, const QString &path);
+
 // Refuses what is not a regular file or a link to one, without opening it
 // (so a FIFO or a device never blocks or streams). A missing path is accepted
 // when mayBeMissing; a dangling link never is.

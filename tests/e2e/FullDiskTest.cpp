@@ -77,7 +77,7 @@ public:
 };
 
 // tellurix-host with a registry of its own in which the built control is
-// registered; its standard error.
+// registered, saving a bag that holds a tip; its standard error.
 QString tellurixHostSave(const QString &bag) {
   QTemporaryDir registry;
   const QString programs = ProgramFolderCopy::builtProgramDir();
@@ -87,7 +87,8 @@ QString tellurixHostSave(const QString &bag) {
   host.setProcessEnvironment(environment);
   host.start(programs + QStringLiteral("tellurix-host"),
              {QStringLiteral("register"), programs + QStringLiteral("libtellurix.so"),
-              QStringLiteral("save"), bag});
+              QStringLiteral("let"), QStringLiteral("TaskBarToolTip"),
+              QStringLiteral("a tip to save"), QStringLiteral("save"), bag});
   if (!host.waitForFinished(20000))
     return QStringLiteral("tellurix-host did not finish");
   const QString out = QString::fromUtf8(host.readAllStandardOutput());
