@@ -6,6 +6,7 @@
 #include "platform/Automation.h"
 #include "platform/AutomationServer.h"
 #include "platform/CommandLineOptions.h"
+#include "platform/FileIO.h"
 #include "platform/ProgramDir.h"
 #include "platform/ProgramFolderSeeding.h"
 
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QTimer>
 
@@ -233,12 +233,15 @@ int main(int argc, char **argv) {
         return 1;
       PropertyBag bag;
       control->WriteProperties(bag);
-      QSaveFile target(file); // replaced whole or not at all
-      const QByteArray text = bag.toText();
-      if (target.open(QIODevice::WriteOnly) && target.write(text) == text.size() && target.commit())
+      // Replaced whole or not at all; the reason of a failure goes to stderr.
+      WriteOptions whole;
+      whole.mayWriteInPlace = false;
+      if (const Result r = writeFileAtomically(file, bag.toText(), whole); r.ok()) {
         printLine(QStringLiteral("ok"));
-      else
+      } else {
+        fprintf(stderr, "tellurix-host: %s\n", qPrintable(r.error));
         printError(75); // path/file access error
+      }
       continue;
     }
     if (!isCommand(command))

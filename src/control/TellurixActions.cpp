@@ -4,11 +4,11 @@
 #include "AboutForm.h"
 #include "SystemActions.h"
 #include "Tellurix.h"
+#include "platform/FileIO.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace kestrum::tellurix {
@@ -22,17 +22,23 @@ constexpr int32_t kShellStarted = 42;
 // The network dialogs' answer when the desktop has no such dialog.
 constexpr int32_t kNotSupported = 50;
 
-// Copies source over destination through a file beside it, renamed into place.
+// Copies source over destination through a file beside it, renamed into
+// place (never written in place: a failed copy leaves the old file whole).
+// The copy takes the source's permissions, as a file copy does.
 bool copyFile(const QString &source, const QString &destination) {
   QFile in(source);
-  QSaveFile out(destination);
-  if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+  if (!in.open(QIODevice::ReadOnly))
+    return false;
+  WriteOptions options;
+  options.mayWriteInPlace = false;
+  ReplacingFile out(destination, options);
+  if (!out.open().ok())
     return false;
   QByteArray chunk;
   while (!(chunk = in.read(1 << 20)).isEmpty())
-    if (out.write(chunk) != chunk.size())
+    if (!out.write(chunk.constData(), chunk.size()).ok())
       return false;
-  if (in.error() != QFileDevice::NoError || !out.commit())
+  if (in.error() != QFileDevice::NoError || !out.commit().ok())
     return false;
   QFile::setPermissions(destination, in.permissions());
   return true;

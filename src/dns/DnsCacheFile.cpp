@@ -1,8 +1,9 @@
 #include "dns/DnsCacheFile.h"
 
+#include "platform/FileIO.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cctype>
 #include <cstdlib>
@@ -93,34 +94,34 @@ bool DnsCacheFile::writeMerged(const QString &path, const std::vector<std::strin
                                const std::vector<std::string> &names, long long minutes,
                                QString &error) const {
   const std::unordered_set<std::string> replaced(addresses.begin(), addresses.end());
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    error = QStringLiteral("cannot write the DNS cache %1: %2").arg(path, file.errorString());
-    return false;
-  }
+  // Never written in place: a cut-off write would lose the entries.
+  WriteOptions options;
+  options.mayWriteInPlace = false;
+  ReplacingFile file(path, options);
+  Result result = file.open();
   CacheLine entry;
   std::string out;
-  for (const std::string &line : lines_) {
-    std::string text = line;
+  for (auto line = lines_.begin(); result.ok() && line != lines_.end(); ++line) {
+    std::string text = *line;
     if (!text.empty() && text.back() == '\r')
       text.pop_back();
     if (ParseCacheLine(text, entry) && replaced.count(entry.address))
       continue;
-    out = line;
+    out = *line;
     out += '\n';
-    file.write(out.data(), static_cast<qint64>(out.size()));
+    result = file.write(out.data(), static_cast<qint64>(out.size()));
   }
   const std::string stamp = std::to_string(minutes);
-  for (size_t i = 0; i < addresses.size(); ++i) {
+  for (size_t i = 0; result.ok() && i < addresses.size(); ++i) {
     const std::string &name = writableName(addresses[i], names[i]) ? names[i] : "*";
     out = stamp + ' ' + addresses[i] + ' ' + name + '\n';
-    file.write(out.data(), static_cast<qint64>(out.size()));
+    result = file.write(out.data(), static_cast<qint64>(out.size()));
   }
-  if (!file.commit()) {
-    error = QStringLiteral("cannot write the DNS cache %1: %2").arg(path, file.errorString());
-    return false;
-  }
-  return true;
+  if (result.ok())
+    result = file.commit();
+  if (!result.ok())
+    error = result.error;
+  return result.ok();
 }
 
 } // namespace kestrum::dns

@@ -56,20 +56,6 @@ private:
   int fd_;
 };
 
-bool writeAll(int fd, const char *data, qint64 size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size_t(size));
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    data += n;
-    size -= n;
-  }
-  return true;
-}
-
 // Copies from `from` (at offset start) to the end of `to`, keeping holes:
 // only data regions are read and written, and the length is set at the end.
 bool copyTail(int from, qint64 start, qint64 end, int to) {
@@ -105,13 +91,17 @@ QString resolvedTarget(const QString &path) {
   return target.isEmpty() ? path : target;
 }
 
-// Creates "<folder>/.<name>.XXXXXX" exclusively (never through a link).
-int createTemporaryBeside(const QString &target, mode_t mode, QByteArray &tempName) {
+// "<folder>/.<name>.XXXXXX", a new random name each call.
+QByteArray temporaryNameBeside(const QString &target) {
   const QFileInfo info(target);
-  const QString prefix = info.absolutePath() + QStringLiteral("/.") + info.fileName() + '.';
+  return QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + '.' +
+                           QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 36));
+}
+
+// Creates a temporary file beside target exclusively (never through a link).
+int createTemporaryBeside(const QString &target, mode_t mode, QByteArray &tempName) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempName = QFile::encodeName(
-        prefix + QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 36));
+    tempName = temporaryNameBeside(target);
     const int fd =
         ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST)
@@ -132,7 +122,37 @@ bool renameNoReplace(const char *from, const char *to) {
   return true;
 }
 
+// Syncs the folder that holds path, so a rename into it is on the disk.
+// A folder that cannot be opened for reading (write and search rights
+// only) or a file system that cannot sync folders is passed over: only a
+// failing disk counts.
+bool syncFolderOf(const QByteArray &path) {
+  const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
+  FileDescriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.ok() || ::fsync(fd.get()) == 0)
+    return true;
+  return errno == EINVAL || errno == ENOTSUP || errno == EROFS;
+}
+
 } // namespace
+
+bool writeAll(int fd, const char *data, qint64 size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size_t(size));
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = ENOSPC; // a write that takes nothing would loop for ever
+      return false;
+    }
+    data += n;
+    size -= n;
+  }
+  return true;
+}
 
 Result checkRegularFile(const QString &path, bool mayBeMissing) {
   const QByteArray native = QFile::encodeName(path);
@@ -241,7 +261,8 @@ Result ReplacingFile::open() {
   temp_.clear();
   // A folder the user may not write to: a writable file there is written
   // in place, as before atomic saving.
-  if (exists_ && (error == EACCES || error == EPERM || error == EROFS)) {
+  if (options_.mayWriteInPlace && exists_ &&
+      (error == EACCES || error == EPERM || error == EROFS)) {
     fd_ = ::open(target_.constData(), O_WRONLY | O_CLOEXEC);
     if (fd_ < 0)
       return cannotWrite(path_, errno);
@@ -287,7 +308,7 @@ Result ReplacingFile::commit() {
   }
   const int fd = fd_;
   fd_ = -1;
-  if (::fsync(fd) != 0) {
+  if (options_.durable && ::fsync(fd) != 0) {
     const int error = errno;
     ::close(fd);
     return fail(error);
@@ -307,7 +328,33 @@ Result ReplacingFile::commit() {
     return cannotWrite(path_, error);
   }
   temp_.clear();
+  if (options_.durable && !syncFolderOf(target_))
+    return cannotWrite(path_, errno);
   return Result::success();
+}
+
+Result replaceWithLink(const QString &existing, const QString &path) {
+  if (Result r = checkRegularFile(path, true); !r.ok())
+    return r;
+  const QByteArray from = QFile::encodeName(existing);
+  const QByteArray to = QFile::encodeName(resolvedTarget(path));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QByteArray temp = temporaryNameBeside(QFile::decodeName(to));
+    if (::link(from.constData(), temp.constData()) != 0) {
+      if (errno == EEXIST)
+        continue;
+      return cannotWrite(path, errno);
+    }
+    if (::rename(temp.constData(), to.constData()) != 0) {
+      const int error = errno;
+      ::unlink(temp.constData());
+      return cannotWrite(path, error);
+    }
+    if (!syncFolderOf(to))
+      return cannotWrite(path, errno);
+    return Result::success();
+  }
+  return cannotWrite(path, EEXIST);
 }
 
 Result writeFileAtomically(const QString &path, const QByteArray &bytes,

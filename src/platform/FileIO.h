@@ -18,16 +18,30 @@ struct WriteOptions {
   bool ownerOnlyIfNew = false;
   // Refuse when something exists under the name already.
   bool mustNotExist = false;
+  // The bytes, and the rename that puts them in place, reach the disk
+  // before commit answers. Turn off only where another copy of the bytes
+  // outlives a power cut (a downloaded log whose remote copy stays): the
+  // sync costs about as much as writing the bytes.
+  bool durable = true;
+  // When the folder cannot take a temporary file, a writable file is written
+  // in place. Off for bytes that arrive over time (a download that may
+  // break): there the old file must stay whole until the new one is.
+  bool mayWriteInPlace = true;
 };
 
-// Writes bytes to a temporary file beside path and renames it over path, so
-// a crash or a full disk never leaves a torn file. A link is followed to the
+// Writes all of data to fd, going on after a signal interrupts a write.
+// False with errno set on failure.
+bool writeAll(int fd, const char *data, qint64 size);
+
+// Writes bytes to a temporary file beside path (".NAME.XXXXXX": hidden, so
+// the analyser's and the resolver's log wildcards pass it by) and renames it
+// over path, so a crash or a full disk never leaves a torn file. A link is followed to the
 // regular file it names, which is the one replaced. The replaced file keeps
 // its mode, and its owner and group where the system allows. When the folder
 // cannot take a temporary file but the file itself is writable, the file is
-// written in place instead. Anything that is not a regular file (a folder, a
-// device, a FIFO, a link loop) is refused, as is a read-only file. Errors
-// name the path and the system's reason.
+// written in place instead (unless options say otherwise). Anything that is not a regular file (a
+// folder, a device, a FIFO, a link loop) is refused, as is a read-only file. Errors name the path
+// and the system's reason.
 Result writeFileAtomically(const QString &path, const QByteArray &bytes,
                            const WriteOptions &options = {});
 
@@ -60,6 +74,12 @@ private:
   qint64 written_ = 0;
   unsigned oldMode_ = 0, oldOwner_ = 0, oldGroup_ = 0;
 };
+
+// Puts a hard link to existing in place of path (through a temporary name
+// beside path, renamed over it): path then holds existing's bytes without a
+// byte copied. Fails where the file system cannot link (across file
+// systems, or without hard links); path is then left as it was.
+Result replaceWithLink(const QString &existing, const QString &path);
 
 // Refuses what is not a regular file or a link to one, without opening it
 // (so a FIFO or a device never blocks or streams). A missing path is accepted

@@ -88,12 +88,22 @@ struct StoredValue {
   RegValue value;
 };
 
-std::vector<StoredValue> readValues(const QString &dir) {
-  std::vector<StoredValue> values;
-  QFile file(dir + QLatin1Char('/') + QLatin1String(kValuesFile));
-  if (file.size() > kMaxValuesFile || !file.open(QIODevice::ReadOnly))
-    return values;
-  const QList<QByteArray> lines = file.readAll().split('\n');
+// The values of a key; a missing file holds none. False (with why) when the
+// file is there but cannot be read: it must then not be replaced by the
+// values read so far.
+bool readValues(const QString &dir, std::vector<StoredValue> &values, QString *why = nullptr) {
+  values.clear();
+  const QString path = dir + QLatin1Char('/') + QLatin1String(kValuesFile);
+  const QFileInfo info(path);
+  if (!info.exists() && !info.isSymLink())
+    return true;
+  QByteArray bytes;
+  if (const Result r = readSmallFile(path, kMaxValuesFile, bytes); !r.ok()) {
+    if (why)
+      *why = r.error;
+    return false;
+  }
+  const QList<QByteArray> lines = bytes.split('\n');
   for (const QByteArray &line : lines) {
     const QList<QByteArray> fields = line.split(' ');
     if (fields.size() != 3)
@@ -108,17 +118,20 @@ std::vector<StoredValue> readValues(const QString &dir) {
     stored.value.data = QByteArray::fromPercentEncoding(fields[2]);
     values.push_back(stored);
   }
-  return values;
+  return true;
 }
 
-bool writeValues(const QString &dir, const std::vector<StoredValue> &values) {
+bool writeValues(const QString &dir, const std::vector<StoredValue> &values, QString *why) {
   QByteArray text;
   for (const StoredValue &stored : values) {
     text += QByteArray::number(stored.value.type) + ' ';
     text += stored.name.toUtf8().toPercentEncoding() + ' ';
     text += stored.value.data.toPercentEncoding() + '\n';
   }
-  return writeFileAtomically(dir + QLatin1Char('/') + QLatin1String(kValuesFile), text).ok();
+  const Result r = writeFileAtomically(dir + QLatin1Char('/') + QLatin1String(kValuesFile), text);
+  if (!r.ok() && why)
+    *why = r.error;
+  return r.ok();
 }
 
 auto findValue(std::vector<StoredValue> &values, const QString &name) {
@@ -167,7 +180,8 @@ long regQueryValue(RegistryRoot root, const QString &keyPath, const QString &val
   const QString dir = keyDir(root, keyPath, false);
   if (dir.isEmpty())
     return RegError::NotFound;
-  std::vector<StoredValue> values = readValues(dir);
+  std::vector<StoredValue> values;
+  readValues(dir, values); // an unreadable file holds nothing to find
   const auto it = findValue(values, valueName);
   if (it == values.end())
     return RegError::NotFound;
@@ -178,29 +192,33 @@ long regQueryValue(RegistryRoot root, const QString &keyPath, const QString &val
 }
 
 long regSetValue(RegistryRoot root, const QString &keyPath, const QString &valueName,
-                 const RegValue &value) {
+                 const RegValue &value, QString *why) {
   const QString dir = keyDir(root, keyPath, true);
   if (dir.isEmpty())
     return RegError::AccessDenied;
-  std::vector<StoredValue> values = readValues(dir);
+  std::vector<StoredValue> values;
+  if (!readValues(dir, values, why))
+    return RegError::AccessDenied;
   const auto it = findValue(values, valueName);
   if (it != values.end())
     it->value = value;
   else
     values.push_back({valueName, value});
-  return writeValues(dir, values) ? RegError::Success : RegError::AccessDenied;
+  return writeValues(dir, values, why) ? RegError::Success : RegError::AccessDenied;
 }
 
 long regDeleteValue(RegistryRoot root, const QString &keyPath, const QString &valueName) {
   const QString dir = keyDir(root, keyPath, false);
   if (dir.isEmpty())
     return RegError::NotFound;
-  std::vector<StoredValue> values = readValues(dir);
+  std::vector<StoredValue> values;
+  if (!readValues(dir, values))
+    return RegError::AccessDenied;
   const auto it = findValue(values, valueName);
   if (it == values.end())
     return RegError::NotFound;
   values.erase(it);
-  return writeValues(dir, values) ? RegError::Success : RegError::AccessDenied;
+  return writeValues(dir, values, nullptr) ? RegError::Success : RegError::AccessDenied;
 }
 
 long regDeleteTree(RegistryRoot root, const QString &keyPath) {

@@ -47,9 +47,10 @@ long regCreateKey(RegistryRoot root, const QString &keyPath);
 // maxBytes answers MoreData.
 long regQueryValue(RegistryRoot root, const QString &keyPath, const QString &valueName,
                    RegValue &out, int maxBytes = 1 << 20);
-// Creates the key path as needed.
+// Creates the key path as needed. A values file that cannot be read is
+// left alone (AccessDenied). On failure why, when given, holds the reason.
 long regSetValue(RegistryRoot root, const QString &keyPath, const QString &valueName,
-                 const RegValue &value);
+                 const RegValue &value, QString *why = nullptr);
 long regDeleteValue(RegistryRoot root, const QString &keyPath, const QString &valueName);
 // Removes a key with all its subkeys and values.
 long regDeleteTree(RegistryRoot root, const QString &keyPath);

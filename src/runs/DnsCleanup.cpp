@@ -4,10 +4,7 @@
 
 #include <QFile>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace kestrum {
 namespace {
@@ -121,21 +118,8 @@ Result copyFile(const QString &from, const QString &to) {
 Result backUp(const QString &cache, const QString &backup) {
   if (Result r = checkRegularFile(backup, true); !r.ok())
     return r;
-  const QByteArray from = QFile::encodeName(cache);
-  const QByteArray to = QFile::encodeName(backup);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const QByteArray link = to + ".link" + QByteArray::number(attempt);
-    if (::link(from.constData(), link.constData()) == 0) {
-      if (::rename(link.constData(), to.constData()) == 0)
-        return Result::success();
-      const int error = errno;
-      ::unlink(link.constData());
-      return Result::failure(QStringLiteral("Cannot write %1: %2")
-                                 .arg(backup, QString::fromLocal8Bit(std::strerror(error))));
-    }
-    if (errno != EEXIST)
-      break;
-  }
+  if (replaceWithLink(cache, backup).ok())
+    return Result::success();
   return copyFile(cache, backup);
 }
 

@@ -247,9 +247,9 @@ bool FtpDownload::DoDownload() {
     return false;
   }
   const QString local = localFolder_ + name;
-  if (isTrue(settings_.FtpOverwriteLocal) && existsLocally(local))
-    QFile::remove(local);
-  if (existsLocally(local))
+  // An existing file is kept, or (when overwriting) replaced by the GET's
+  // rename once the new copy is whole: until then the old one stays.
+  if (!isTrue(settings_.FtpOverwriteLocal) && existsLocally(local))
     return false;
   Downloader_.Execute(QStringLiteral("GET ") + settings_.FtpRemoteDir + name + QLatin1Char(' ') +
                       local);

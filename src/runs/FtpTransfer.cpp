@@ -1,9 +1,9 @@
 #include "FtpTransfer.h"
 
 #include "CertificatePins.h"
-#include "PartFile.h"
 #include "RemoteServer.h"
 #include "SshHostKeys.h"
+#include "platform/FileIO.h"
 #include "platform/UserAccount.h"
 
 #include <QDir>
@@ -159,7 +159,7 @@ struct FtpTransfer::Session {
   const Job *job = nullptr;
   bool sawData = false;
   QByteArray data;
-  std::unique_ptr<PartFile> file;
+  std::unique_ptr<ReplacingFile> file;
   QString writeError;
   QByteArray lastReply;
   char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -221,8 +221,8 @@ struct FtpTransfer::Session {
       s->owner->post(s->job->generation, FtpState::ReceivingResponse);
     }
     if (s->file) {
-      if (!s->file->write(bytes, n)) {
-        s->writeError = s->file->errorString();
+      if (Result r = s->file->write(bytes, n); !r.ok()) {
+        s->writeError = r.error;
         return 0;
       }
     } else {
@@ -551,9 +551,15 @@ struct FtpTransfer::Session {
   }
 
   Outcome get() {
-    file = std::make_unique<PartFile>(job->local);
-    if (!file->open()) {
-      writeError = file->errorString();
+    // Streamed into a hidden temporary file beside the name, renamed over
+    // it only once the transfer is complete; never written in place, so a
+    // broken transfer leaves an older file of the name whole.
+    WriteOptions options;
+    options.durable = job->durable;
+    options.mayWriteInPlace = false;
+    file = std::make_unique<ReplacingFile>(job->local, options);
+    if (Result r = file->open(); !r.ok()) {
+      writeError = r.error;
       file.reset();
       return failure(CURLE_WRITE_ERROR);
     }
@@ -562,8 +568,8 @@ struct FtpTransfer::Session {
       file.reset(); // removes the temporary file
       return failure(rc);
     }
-    if (!file->commit(job->durable)) {
-      writeError = file->errorString();
+    if (Result r = file->commit(); !r.ok()) {
+      writeError = r.error;
       file.reset();
       return failure(CURLE_WRITE_ERROR);
     }

@@ -47,9 +47,9 @@ enum class FtpState : int {
 // nothing for it, the whole directory is listed and the pattern (shell-style
 // wildcards) is matched here.
 //
-// "GET" writes to a temporary file beside the local name and renames it
-// over the name only when the transfer completed (PartFile), so a broken
-// transfer never leaves a partial file.
+// "GET" writes to a hidden temporary file beside the local name and renames
+// it over the name only when the transfer completed (ReplacingFile), so a
+// broken transfer never leaves a partial file nor cuts an older one.
 //
 // The protocol comes from RemoteHost's prefix (RemoteServer): plain FTP,
 // FTPS (AUTH TLS, every connection protected, refused when the server offers

@@ -1,5 +1,7 @@
 #include "SshHostKeys.h"
 
+#include "platform/FileIO.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -7,30 +9,15 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace kestrum {
 
 namespace {
 
-Result systemFailure(const QString &what, const QString &path) {
-  return Result::failure(
-      QStringLiteral("Cannot %1 %2: %3").arg(what, path, QString::fromLocal8Bit(strerror(errno))));
-}
-
-bool writeAll(int fd, const QByteArray &bytes) {
-  for (qsizetype done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    done += n;
-  }
-  return true;
-}
+// The largest known_hosts file read to add a line (thousands of hosts take
+// a few hundred KiB).
+constexpr qint64 kMaxKnownHostsBytes = qint64(64) << 20;
 
 } // namespace
 
@@ -68,21 +55,20 @@ QString userKnownHostsFile() {
 Result appendKnownHost(const QString &path, const QByteArray &line) {
   const QString folder = QFileInfo(path).absolutePath();
   if (!QFileInfo::exists(folder) && ::mkdir(QFile::encodeName(folder).constData(), 0700) != 0)
-    return systemFailure(QStringLiteral("create"), folder);
-  const int fd =
-      ::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0)
-    return systemFailure(QStringLiteral("open"), path);
-  QByteArray bytes = line + '\n';
-  struct stat info {};
-  char last = '\n';
-  if (::fstat(fd, &info) == 0 && info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 &&
-      last != '\n')
-    bytes.prepend('\n');
-  const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-  Result result = written ? Result::success() : systemFailure(QStringLiteral("write"), path);
-  ::close(fd);
-  return result;
+    return Result::failure(QStringLiteral("Cannot create %1: %2")
+                               .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+  // The whole file is replaced by its old lines and the new one, so a full
+  // disk never leaves half a line behind.
+  QByteArray bytes;
+  const QFileInfo info(path);
+  if (info.exists() || info.isSymLink())
+    if (Result r = readSmallFile(path, kMaxKnownHostsBytes, bytes); !r.ok())
+      return r;
+  if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+    bytes += '\n';
+  WriteOptions options;
+  options.ownerOnlyIfNew = true;
+  return writeFileAtomically(path, bytes + line + '\n', options);
 }
 
 } // namespace kestrum

@@ -26,7 +26,8 @@ QString userKnownHostsFile();
 
 // Adds a line at the end of a known_hosts file, creating the file (owner
 // only) and its folder (owner only) when missing; earlier lines stay as
-// they are.
+// they are. The file is replaced whole (its old lines and the new one), so a
+// failed write leaves it as it was.
 Result appendKnownHost(const QString &path, const QByteArray &line);
 
 } // namespace kestrum

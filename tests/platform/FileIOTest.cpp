@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kestrum;
@@ -126,11 +130,52 @@ TEST_F(FileIO, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
   EXPECT_EQ(readAll(file), "abc3456789");
   EXPECT_TRUE(runAsUnprivilegedUser([&] { return writeFileAtomically(file, "xy").ok(); }));
   EXPECT_EQ(readAll(file), "xy");
+  // Unless the caller forbids it (bytes that may stop coming, as a download's).
+  WriteOptions whole;
+  whole.mayWriteInPlace = false;
+  EXPECT_FALSE(
+      runAsUnprivilegedUser([&] { return writeFileAtomically(file, "longer", whole).ok(); }));
+  EXPECT_EQ(readAll(file), "xy");
   // A new file there still cannot be made.
   EXPECT_FALSE(runAsUnprivilegedUser(
       [&] { return writeFileAtomically(folder + QStringLiteral("/new"), "x").ok(); }));
   EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"p.Kestrum"});
   ::chmod(QFile::encodeName(folder).constData(), 0755);
+}
+
+// Writes into a pipe that a slow reader drains, with signals (no restart)
+// hitting the writer all along: every byte arrives once and in order,
+// whether a signal cut a write short or made it fail with EINTR.
+TEST(WriteAll, GoesOnWhereASignalStoppedIt) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  struct sigaction interrupt {
+  }, old{};
+  interrupt.sa_handler = [](int) {};
+  ASSERT_EQ(::sigaction(SIGUSR1, &interrupt, &old), 0);
+  const QByteArray bytes = kestrum::test::sampleBytes(4 << 20, 5);
+  const pthread_t writer = ::pthread_self();
+  std::atomic<bool> writing{true};
+  QByteArray got;
+  std::thread reader([&] {
+    char buffer[4096];
+    for (;;) {
+      if (writing)
+        ::pthread_kill(writer, SIGUSR1);
+      const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+      if (n <= 0)
+        break;
+      got.append(buffer, n);
+    }
+  });
+  const bool written = writeAll(fds[1], bytes.constData(), bytes.size());
+  writing = false;
+  ::close(fds[1]);
+  reader.join();
+  ::close(fds[0]);
+  ::sigaction(SIGUSR1, &old, nullptr);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(got, bytes);
 }
 
 } // namespace

@@ -147,6 +147,23 @@ TEST_F(RegistryTest, DamagedValuesFileIsReadAsFarAsItGoes) {
   EXPECT_EQ(value, QStringLiteral("5"));
 }
 
+// A values file that cannot be read (here: larger than any the store
+// writes) is not replaced by the one value being set.
+TEST_F(RegistryTest, AValuesFileThatCannotBeReadIsLeftAlone) {
+  regSetValue(RegistryRoot::LocalMachine, QStringLiteral("K"), QStringLiteral("good"),
+              RegValue::dword(5));
+  QFile file(dir_.path() + QStringLiteral("/HKEY_LOCAL_MACHINE/K/.values"));
+  ASSERT_TRUE(file.resize(qint64(17) << 20)); // sparse: takes no disk
+  QString why;
+  EXPECT_EQ(regSetValue(RegistryRoot::LocalMachine, QStringLiteral("K"), QStringLiteral("more"),
+                        RegValue::dword(6), &why),
+            RegError::AccessDenied);
+  EXPECT_TRUE(why.contains(QLatin1String("too big"))) << qPrintable(why);
+  EXPECT_EQ(regDeleteValue(RegistryRoot::LocalMachine, QStringLiteral("K"), QStringLiteral("good")),
+            RegError::AccessDenied);
+  EXPECT_EQ(file.size(), qint64(17) << 20);
+}
+
 TEST(RegistryFolder, FollowsTheEnvironmentElseTheProgramFolder) {
   qputenv("KESTRUM_REGISTRY", "/some/where");
   EXPECT_EQ(registryFolder(), QStringLiteral("/some/where/"));

@@ -153,6 +153,22 @@ TEST_F(FtpDownloadTest, KeepsOrOverwritesLocalFilesAndDeletesOnlyFetchedOnes) {
   }
 }
 
+// Overwriting replaces the local file only once the new copy is whole: a
+// transfer broken halfway leaves the old file as it was, and no temporary
+// file beside it.
+TEST_F(FtpDownloadTest, ABrokenOverwriteKeepsTheOldLocalFile) {
+  FtpTestServer server({"--die-after", QString::number(1 << 20)});
+  ASSERT_TRUE(server.started());
+  server.put(QStringLiteral("access.log"), sampleBytes(8 << 20, 8));
+  writeAll(local() + "access.log", "old local lines\n");
+  ProfileSettings s = settingsFor(server, local());
+  s.FtpOverwriteLocal = kTrue16;
+  const Fetch f = fetch(s);
+  EXPECT_EQ(f.outcome, DownloadOutcome::Failed);
+  EXPECT_EQ(readAll(local() + "access.log"), "old local lines\n");
+  EXPECT_EQ(QDir(local()).entryList(QDir::Files | QDir::Hidden), QStringList{"access.log"});
+}
+
 // A refused login or a missing folder shows "error:" with the server's code
 // and text; Cancel (pressed by the headless runner) ends the exchange the
 // normal way.
