@@ -96,21 +96,21 @@ TEST_F(ListEditors, CreateAppendsAndDeleteRemovesTheSelectedLine) {
   const EditorCase cases[] = {
       {"alias", "AliasBox", "AliasDelete", &Profile::Aliases,
        [](MForm &w) {
-         w.control<QComboBox>("AliasAdd1")->setCurrentText("HOSTALIAS");
-         w.control<QLineEdit>("AliasAdd2")->setText("T");
-         w.control<QLineEdit>("AliasAdd3")->setText("R");
+         w.controls().get<QComboBox>("AliasAdd1")->setCurrentText("HOSTALIAS");
+         w.controls().get<QLineEdit>("AliasAdd2")->setText("T");
+         w.controls().get<QLineEdit>("AliasAdd3")->setText("R");
        },
        &MForm::AliasNew_Click, "HOSTALIAS T R"},
       {"inclusion", "ExBox", "ExDelete", &Profile::Excludes,
        [](MForm &w) {
-         w.control<QComboBox>("ExT1")->setCurrentText("FILEEXCLUDE");
-         w.control<QLineEdit>("ExT2")->setText("*.gif");
+         w.controls().get<QComboBox>("ExT1")->setCurrentText("FILEEXCLUDE");
+         w.controls().get<QLineEdit>("ExT2")->setText("*.gif");
        },
        &MForm::ExNew_Click, "FILEEXCLUDE *.gif"},
       {"search engine", "ExBox", "ExDelete", &Profile::Excludes,
        [](MForm &w) {
-         w.control<QLineEdit>("SeT1")->setText("P");
-         w.control<QLineEdit>("SeT2")->setText("q");
+         w.controls().get<QLineEdit>("SeT1")->setText("P");
+         w.controls().get<QLineEdit>("SeT2")->setText("q");
        },
        &MForm::SeTNew_Click, "SEARCHENGINE P q"},
   };
@@ -120,8 +120,8 @@ TEST_F(ListEditors, CreateAppendsAndDeleteRemovesTheSelectedLine) {
     p.*c.list = listOf({"first", "second"});
     window->AliasBoxUpdate();
     window->ExBoxUpdate();
-    auto *box = window->control<QListWidget>(QString::fromLatin1(c.box));
-    auto *del = window->control<QPushButton>(QString::fromLatin1(c.deleteButton));
+    auto *box = window->controls().get<QListWidget>(QString::fromLatin1(c.box));
+    auto *del = window->controls().get<QPushButton>(QString::fromLatin1(c.deleteButton));
     EXPECT_FALSE(del->isEnabled());
 
     c.fill(*window);
@@ -171,8 +171,10 @@ TEST_F(ListEditors, CreateOnAFullListRefusesWithAMessage) {
 }
 
 TEST_F(ListEditors, ReportOrderListsTheClickedCodesUntilRestart) {
-  auto *order = window->control<QLineEdit>(QStringLiteral("SortErg"));
-  const auto box = [&](int i) { return window->control<QCheckBox>(QStringLiteral("RepSort"), i); };
+  auto *order = window->controls().get<QLineEdit>(QStringLiteral("SortErg"));
+  const auto box = [&](int i) {
+    return window->controls().get<QCheckBox>(QStringLiteral("RepSort"), i);
+  };
   window->show();
   for (int i : {9, 10, 0}) // Host Report, Domain Report, General Summary
     box(i)->click();
@@ -185,7 +187,7 @@ TEST_F(ListEditors, ReportOrderListsTheClickedCodesUntilRestart) {
   window->ReadWriteWindow(false);
   EXPECT_EQ(window->profile().Settings.ReportOrder, QStringLiteral("Sox"));
 
-  window->control<QPushButton>(QStringLiteral("SortRestart"))->click();
+  window->controls().get<QPushButton>(QStringLiteral("SortRestart"))->click();
   EXPECT_EQ(order->text(), QString());
   for (int i = 0; i < kReportCount; ++i) {
     EXPECT_FALSE(box(i)->isChecked()) << i;
@@ -207,8 +209,8 @@ TEST_F(ListEditors, LoadingRefillsTheBoxesFromTheProfileLists) {
   window->profile().Excludes = listOf({"HOSTEXCLUDE x"});
   window->AliasBoxUpdate();
   window->ExBoxUpdate();
-  EXPECT_EQ(window->control<QListWidget>(QStringLiteral("AliasBox"))->count(), 2);
-  EXPECT_EQ(window->control<QListWidget>(QStringLiteral("ExBox"))->item(0)->text(),
+  EXPECT_EQ(window->controls().get<QListWidget>(QStringLiteral("AliasBox"))->count(), 2);
+  EXPECT_EQ(window->controls().get<QListWidget>(QStringLiteral("ExBox"))->item(0)->text(),
             QStringLiteral("HOSTEXCLUDE x"));
 }
 
