@@ -2,6 +2,7 @@
 
 #include "ShellFixture.h"
 #include "shell/ListEditing.h"
+#include "shell/ListEditors.h"
 #include "shell/ReportTable.h"
 
 #include <QCheckBox>
@@ -77,6 +78,103 @@ TEST(ListEditing, LinesAreJoinedWithSingleBlanksAsTyped) {
   EXPECT_EQ(AliasLine("HOSTALIAS *.a.com a", "", ""), QStringLiteral("HOSTALIAS *.a.com a  "));
   EXPECT_EQ(InclusionLine("FILEEXCLUDE", " *.gif "), QStringLiteral("FILEEXCLUDE  *.gif "));
   EXPECT_EQ(SearchEngineLine("P", "q"), QStringLiteral("SEARCHENGINE P q"));
+}
+
+// The editors without the window: what each edit does to the two lists and
+// what the edited list's box shows afterwards.
+TEST(ListEditorsWithoutWindow, EditsChangeOneListAndAnswerItsBox) {
+  using Edit = std::function<std::optional<ListBoxContents>(kestrum::ListEditors &)>;
+  const struct {
+    const char *name;
+    ProfileList aliases, excludes;
+    Edit edit;
+    QStringList aliasesAfter, excludesAfter;
+    std::optional<QStringList> shown; // none: the box is left as it is
+    size_t messages = 0;
+  } cases[] = {
+      {"alias",
+       listOf({"FILEALIAS a b"}),
+       listOf({"HOSTEXCLUDE x"}),
+       [](kestrum::ListEditors &e) {
+         return e.AliasNew({"HOSTALIAS", "T", "R"});
+       },
+       {"FILEALIAS a b", "HOSTALIAS T R"},
+       {"HOSTEXCLUDE x"},
+       QStringList{"FILEALIAS a b", "HOSTALIAS T R"}},
+      {"inclusion",
+       listOf({"FILEALIAS a b"}),
+       listOf({"HOSTEXCLUDE x"}),
+       [](kestrum::ListEditors &e) {
+         return e.ExNew({"FILEEXCLUDE", "*.gif"});
+       },
+       {"FILEALIAS a b"},
+       {"HOSTEXCLUDE x", "FILEEXCLUDE *.gif"},
+       QStringList{"HOSTEXCLUDE x", "FILEEXCLUDE *.gif"}},
+      {"search engine",
+       {},
+       listOf({"HOSTEXCLUDE x"}),
+       [](kestrum::ListEditors &e) {
+         return e.SeTNew({"*google.*/search*", "q"});
+       },
+       {},
+       {"HOSTEXCLUDE x", "SEARCHENGINE *google.*/search* q"},
+       QStringList{"HOSTEXCLUDE x", "SEARCHENGINE *google.*/search* q"}},
+      {"delete the selected alias",
+       listOf({"a", "b", "c"}),
+       listOf({"x"}),
+       [](kestrum::ListEditors &e) { return e.Delete(EditedList::Aliases, 1); },
+       {"a", "c"},
+       {"x"},
+       QStringList{"a", "c"}},
+      {"delete the last exclusion",
+       listOf({"a"}),
+       listOf({"x", "y"}),
+       [](kestrum::ListEditors &e) { return e.Delete(EditedList::Excludes, 1); },
+       {"a"},
+       {"x"},
+       QStringList{"x"}},
+      {"delete without a selection",
+       listOf({"a"}),
+       listOf({"x"}),
+       [](kestrum::ListEditors &e) { return e.Delete(EditedList::Excludes, -1); },
+       {"a"},
+       {"x"},
+       std::nullopt},
+      {"the box ends at the first empty entry",
+       listOf({"a", "", "c"}),
+       {},
+       [](kestrum::ListEditors &e) { return e.Contents(EditedList::Aliases); },
+       {"a"},
+       {},
+       QStringList{"a"}},
+      {"create on a full list",
+       {},
+       fullList(),
+       [](kestrum::ListEditors &e) {
+         return e.ExNew({"FILEEXCLUDE", "*.gif"});
+       },
+       {},
+       used(fullList()),
+       used(fullList()),
+       1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Profile profile;
+    profile.Aliases = c.aliases;
+    profile.Excludes = c.excludes;
+    RecordingMessages messages;
+    kestrum::ListEditors editors(profile, messages);
+    const std::optional<ListBoxContents> shown = c.edit(editors);
+    EXPECT_EQ(used(profile.Aliases), c.aliasesAfter);
+    EXPECT_EQ(used(profile.Excludes), c.excludesAfter);
+    ASSERT_EQ(shown.has_value(), c.shown.has_value());
+    if (shown) {
+      EXPECT_EQ(shown->lines, *c.shown);
+      EXPECT_FALSE(shown->deleteEnabled); // a refilled box has nothing selected
+    }
+    EXPECT_EQ(messages.shown.size(), c.messages);
+  }
 }
 
 using ListEditors = ShellFixture;
