@@ -82,6 +82,8 @@ public:
   QToolBar *ToolB() const { return toolB_; }
   QAction *toolButton(const QString &key) const { return toolButtons_.value(key); }
   QAction *menuEntry(const QString &name, int index = -1) const;
+  // The status bar's panels by key ("Main", "Mode", ...); runs write theirs
+  // through the same SetPanelText.
   QString panelText(const QString &key) const;
   void SetPanelText(const QString &key, const QString &text) override;
   QIcon image(const QString &key) const { return images_.value(key); }
@@ -108,7 +110,8 @@ public:
   void PageBack();
   void ToolB_ButtonClick(const QString &key);
 
-  // List editors.
+  // List editors: ListEditors decides, these read the page's fields and
+  // show its answers.
   void AliasBoxUpdate();
   void ExBoxUpdate();
   void AliasBox_Click();
