@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PageControls.h"
+
 #include <QHash>
 #include <QPair>
 #include <QString>
@@ -14,6 +16,9 @@ class ControlRegistry {
 public:
   void add(const QString &name, int index, QWidget *control) {
     controls_.insert({name, index}, control);
+  }
+  template <typename T> void add(ControlArrayName<T> array, int index, T *control) {
+    add(QString::fromLatin1(array.name), index, control);
   }
   QWidget *find(const QString &name, int index = -1) const {
     return controls_.value({name, index});
@@ -30,6 +35,14 @@ public:
   }
   template <typename T> T *get(const QString &name, int index = -1) const {
     return qobject_cast<T *>(find(name, index));
+  }
+  // The control under a name of PageControls, as the widget class the name
+  // carries.
+  template <typename T> T *get(ControlName<T> control) const {
+    return get<T>(QString::fromLatin1(control.name));
+  }
+  template <typename T> T *get(ControlArrayName<T> array, int index) const {
+    return get<T>(QString::fromLatin1(array.name), index);
   }
 
 private:

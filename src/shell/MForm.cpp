@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,7 +52,6 @@ static void initShellResources() {
 namespace kestrum {
 namespace {
 
-const QString kTitle = QStringLiteral("Kestrum");
 // The maker's web pages opened from the Help menu.
 const QString kMakerHome = QStringLiteral("https://www.brannock.example/");
 const QString kProductPage = QStringLiteral("https://www.brannock.example/kestrum/");
@@ -279,7 +279,7 @@ QString MForm::panelText(const QString &key) const {
   return panel ? panel->text() : QString();
 }
 
-void MForm::setPanelText(const QString &key, const QString &text) {
+void MForm::SetPanelText(const QString &key, const QString &text) {
   if (QLabel *panel = panels_.value(key))
     panel->setText(text);
 }
@@ -306,7 +306,7 @@ void MForm::BuildPages() {
   for (const PageDef &page : pageTable()) {
     auto *container = new QWidget;
     container->setObjectName(QStringLiteral("MCont(%1)").arg(index));
-    controls_.add(QStringLiteral("MCont"), index++, container);
+    controls_.add(PageControls::MCont, index++, container);
     pages_->addWidget(container);
     for (QWidget *control : BuildPage(page, container, controls_)) {
       setTabOrder(previous, control);
@@ -319,7 +319,7 @@ void MForm::BuildPages() {
 }
 
 QWidget *MForm::MCont(int index) const {
-  return controls_.find(QStringLiteral("MCont"), index);
+  return control(PageControls::MCont, index);
 }
 QWidget *MForm::FrontPage() const {
   return pages_->currentWidget();
@@ -331,7 +331,7 @@ void MForm::MainTab_Click() {
 
 void MForm::SetMode(bool offline) {
   menuEntry(QStringLiteral("mnuFileOffline"))->setChecked(offline);
-  setPanelText(QStringLiteral("Mode"),
+  SetPanelText(QStringLiteral("Mode"),
                offline ? QStringLiteral("offline") : QStringLiteral("online"));
   globals().Settings.Options.OfflineMode = offline ? kTrue16 : kFalse16;
   toolButton(QStringLiteral("ConSet"))
@@ -477,31 +477,37 @@ void MForm::InitWindow() {
 
 // ---- Page controls -----------------------------------------------------------
 
-void MForm::ConnectPageControls() {
-  const auto onClick = [this](const char *name, void (MForm::*handler)()) {
-    connect(control<QPushButton>(QString::fromLatin1(name)), &QPushButton::clicked, this, handler);
-  };
-  onClick("AliasNew", &MForm::AliasNew_Click);
-  onClick("AliasDelete", &MForm::AliasDelete_Click);
-  onClick("ExNew", &MForm::ExNew_Click);
-  onClick("SeTNew", &MForm::SeTNew_Click);
-  onClick("ExDelete", &MForm::ExDelete_Click);
-  onClick("SortRestart", &MForm::SortRestart_Click);
-  onClick("ButShowHirarchical", &MForm::ButShowHirarchical_Click);
-  onClick("ButUseQuickDNS", &MForm::ButUseQuickDNS_Click);
-  onClick("ShowInfo", &MForm::ShowInfo_Click);
-  onClick("DoShow", &MForm::DoShow_Click);
+namespace Ctl = PageControls;
 
-  // A frame follows its check box whenever the box's value changes, by a
-  // click or because a profile was loaded.
-  const auto onCheck = [this](const char *name, void (MForm::*handler)()) {
-    connect(control<QCheckBox>(QString::fromLatin1(name)), &QCheckBox::stateChanged, this, handler);
+void MForm::ConnectPageControls() {
+  const auto onClick = [this](ControlName<QPushButton> button, void (MForm::*handler)()) {
+    connect(control(button), &QPushButton::clicked, this, handler);
+  };
+  onClick(Ctl::AliasNew, &MForm::AliasNew_Click);
+  onClick(Ctl::AliasDelete, &MForm::AliasDelete_Click);
+  onClick(Ctl::ExNew, &MForm::ExNew_Click);
+  onClick(Ctl::SeTNew, &MForm::SeTNew_Click);
+  onClick(Ctl::ExDelete, &MForm::ExDelete_Click);
+  onClick(Ctl::SortRestart, &MForm::SortRestart_Click);
+  onClick(Ctl::ButShowHirarchical, &MForm::ButShowHirarchical_Click);
+  onClick(Ctl::ButUseQuickDNS, &MForm::ButUseQuickDNS_Click);
+  onClick(Ctl::ShowInfo, &MForm::ShowInfo_Click);
+  onClick(Ctl::DoShow, &MForm::DoShow_Click);
+  ConnectFrameSwitches();
+  ConnectListEditors();
+}
+
+// A frame follows its check box whenever the box's value changes, by a click
+// or because a profile was loaded. A grey box that the user clicks becomes an
+// ordinary two-state box again.
+void MForm::ConnectFrameSwitches() {
+  const auto onCheck = [this](QCheckBox *box, void (MForm::*handler)()) {
+    connect(box, &QCheckBox::stateChanged, this, handler);
     (this->*handler)();
   };
-  onCheck("LogCheck", &MForm::LogCheck_Click);
-  onCheck("DumShowDebug", &MForm::DumShowDebug_Click);
-  onCheck("DumShowWarning", &MForm::DumShowWarning_Click);
-  // A grey box that the user clicks becomes an ordinary two-state box again.
+  onCheck(fieldControl<Field::LogTypeOverride>(), &MForm::LogCheck_Click);
+  onCheck(fieldControl<Field::DebugOn>(), &MForm::DumShowDebug_Click);
+  onCheck(fieldControl<Field::WarningsOn>(), &MForm::DumShowWarning_Click);
   for (const FieldInfo &field : profileFields()) {
     if (field.type != FieldType::Bool16 || !hasWindowControl(field))
       continue;
@@ -511,33 +517,26 @@ void MForm::ConnectPageControls() {
         box->setTristate(false);
     });
   }
-
-  connect(control<QListWidget>(QStringLiteral("AliasBox")), &QListWidget::itemSelectionChanged,
-          this, &MForm::AliasBox_Click);
-  connect(control<QListWidget>(QStringLiteral("ExBox")), &QListWidget::itemSelectionChanged, this,
-          &MForm::ExBox_Click);
-  control<QPushButton>(QStringLiteral("AliasDelete"))->setEnabled(false);
-  control<QPushButton>(QStringLiteral("ExDelete"))->setEnabled(false);
-
-  for (int i = 0; i < kReportCount; ++i)
-    connect(control<QCheckBox>(QStringLiteral("RepSort"), i), &QCheckBox::toggled, this,
-            [this, i] { RepSort_Click(i); });
 }
 
+namespace {
+
+void enableWhenChecked(QWidget *frame, const QCheckBox *box) {
+  frame->setEnabled(box->checkState() == Qt::Checked);
+}
+
+} // namespace
+
 void MForm::LogCheck_Click() {
-  controls_.find(QStringLiteral("LogFrame"))
-      ->setEnabled(control<QCheckBox>(QStringLiteral("LogCheck"))->checkState() == Qt::Checked);
+  enableWhenChecked(control(Ctl::LogFrame), fieldControl<Field::LogTypeOverride>());
 }
 
 void MForm::DumShowDebug_Click() {
-  controls_.find(QStringLiteral("DumDebug"))
-      ->setEnabled(control<QCheckBox>(QStringLiteral("DumShowDebug"))->checkState() == Qt::Checked);
+  enableWhenChecked(control(Ctl::DumDebug), fieldControl<Field::DebugOn>());
 }
 
 void MForm::DumShowWarning_Click() {
-  controls_.find(QStringLiteral("DumWarning"))
-      ->setEnabled(control<QCheckBox>(QStringLiteral("DumShowWarning"))->checkState() ==
-                   Qt::Checked);
+  enableWhenChecked(control(Ctl::DumWarning), fieldControl<Field::WarningsOn>());
 }
 
 void MForm::ButShowHirarchical_Click() {
@@ -575,105 +574,103 @@ void MForm::mnuToolsAnalogMessages_Click() {
 }
 
 void MForm::DoShow_Click() {
-  desktop_->StartEditor(globals().ProgramDir +
-                        control<QLineEdit>(QStringLiteral("DummyT"), 67)->text());
+  desktop_->StartEditor(globals().ProgramDir + controlText(fieldControl<Field::ErrFile>()));
 }
 
 // ---- List editors ------------------------------------------------------------
 
-namespace {
-
-void refill(QListWidget *box, const std::array<ListEntry, kListSize> &list) {
-  box->clear();
-  for (const ListEntry &entry : list) {
-    if (entry.Text.isEmpty())
-      break;
-    box->addItem(entry.Text);
-  }
+void MForm::ConnectListEditors() {
+  listEditors_ = std::make_unique<ListEditors>(document_->profile(), *messages_);
+  connect(control(Ctl::AliasBox), &QListWidget::itemSelectionChanged, this, &MForm::AliasBox_Click);
+  connect(control(Ctl::ExBox), &QListWidget::itemSelectionChanged, this, &MForm::ExBox_Click);
+  control(Ctl::AliasDelete)->setEnabled(false);
+  control(Ctl::ExDelete)->setEnabled(false);
+  for (int i = 0; i < kReportCount; ++i)
+    connect(control(Ctl::RepSort, i), &QCheckBox::toggled, this, [this, i] { RepSort_Click(i); });
 }
 
-bool hasSelection(const QListWidget *box) {
-  return !box->selectedItems().isEmpty();
+namespace {
+
+QListWidget *listBox(const MForm &window, EditedList list) {
+  return window.control(list == EditedList::Aliases ? Ctl::AliasBox : Ctl::ExBox);
+}
+
+QPushButton *deleteButton(const MForm &window, EditedList list) {
+  return window.control(list == EditedList::Aliases ? Ctl::AliasDelete : Ctl::ExDelete);
+}
+
+// The selected row of a list box, -1 for none.
+int selectedRow(const QListWidget *box) {
+  return box->selectedItems().isEmpty() ? -1 : box->currentRow();
 }
 
 } // namespace
 
+void MForm::ShowListBox(EditedList list, const ListBoxContents &contents) {
+  QListWidget *box = listBox(*this, list);
+  box->clear();
+  box->addItems(contents.lines);
+  deleteButton(*this, list)->setEnabled(contents.deleteEnabled);
+}
+
 void MForm::AliasBoxUpdate() {
-  refill(control<QListWidget>(QStringLiteral("AliasBox")), profile().Aliases);
-  AliasBox_Click();
+  ShowListBox(EditedList::Aliases, listEditors_->Contents(EditedList::Aliases));
 }
 
 void MForm::ExBoxUpdate() {
-  refill(control<QListWidget>(QStringLiteral("ExBox")), profile().Excludes);
-  ExBox_Click();
+  ShowListBox(EditedList::Excludes, listEditors_->Contents(EditedList::Excludes));
 }
 
 void MForm::AliasBox_Click() {
-  control<QPushButton>(QStringLiteral("AliasDelete"))
-      ->setEnabled(hasSelection(control<QListWidget>(QStringLiteral("AliasBox"))));
+  control(Ctl::AliasDelete)
+      ->setEnabled(ListEditors::DeleteEnabled(selectedRow(control(Ctl::AliasBox))));
 }
 
 void MForm::ExBox_Click() {
-  control<QPushButton>(QStringLiteral("ExDelete"))
-      ->setEnabled(hasSelection(control<QListWidget>(QStringLiteral("ExBox"))));
-}
-
-void MForm::AppendTo(std::array<ListEntry, kListSize> &list, const QString &text) {
-  if (!AppendListEntry(list, text))
-    messages_->show(ListFullMessage(), MessageIcon::Exclamation, kTitle);
+  control(Ctl::ExDelete)->setEnabled(ListEditors::DeleteEnabled(selectedRow(control(Ctl::ExBox))));
 }
 
 void MForm::AliasNew_Click() {
-  AppendTo(profile().Aliases,
-           AliasLine(control<QComboBox>(QStringLiteral("AliasAdd1"))->currentText(),
-                     control<QLineEdit>(QStringLiteral("AliasAdd2"))->text(),
-                     control<QLineEdit>(QStringLiteral("AliasAdd3"))->text()));
-  AliasBoxUpdate();
+  ShowListBox(EditedList::Aliases, listEditors_->AliasNew({control(Ctl::AliasAdd1)->currentText(),
+                                                           control(Ctl::AliasAdd2)->text(),
+                                                           control(Ctl::AliasAdd3)->text()}));
 }
 
 void MForm::ExNew_Click() {
-  AppendTo(profile().Excludes,
-           InclusionLine(control<QComboBox>(QStringLiteral("ExT1"))->currentText(),
-                         control<QLineEdit>(QStringLiteral("ExT2"))->text()));
-  ExBoxUpdate();
+  ShowListBox(EditedList::Excludes,
+              listEditors_->ExNew({control(Ctl::ExT1)->currentText(), control(Ctl::ExT2)->text()}));
 }
 
 void MForm::SeTNew_Click() {
-  AppendTo(profile().Excludes,
-           SearchEngineLine(control<QLineEdit>(QStringLiteral("SeT1"))->text(),
-                            control<QLineEdit>(QStringLiteral("SeT2"))->text()));
-  ExBoxUpdate();
+  ShowListBox(EditedList::Excludes,
+              listEditors_->SeTNew({control(Ctl::SeT1)->text(), control(Ctl::SeT2)->text()}));
 }
 
 void MForm::AliasDelete_Click() {
-  auto *box = control<QListWidget>(QStringLiteral("AliasBox"));
-  if (!hasSelection(box))
-    return;
-  DeleteListEntry(profile().Aliases, box->currentRow());
-  AliasBoxUpdate();
+  const int row = selectedRow(control(Ctl::AliasBox));
+  if (const auto contents = listEditors_->Delete(EditedList::Aliases, row))
+    ShowListBox(EditedList::Aliases, *contents);
 }
 
 void MForm::ExDelete_Click() {
-  auto *box = control<QListWidget>(QStringLiteral("ExBox"));
-  if (!hasSelection(box))
-    return;
-  DeleteListEntry(profile().Excludes, box->currentRow());
-  ExBoxUpdate();
+  const int row = selectedRow(control(Ctl::ExBox));
+  if (const auto contents = listEditors_->Delete(EditedList::Excludes, row))
+    ShowListBox(EditedList::Excludes, *contents);
 }
 
 void MForm::RepSort_Click(int index) {
-  auto *result = control<QLineEdit>(QStringLiteral("SortErg"));
-  result->setText(result->text() + QLatin1Char(reportTable()[index].code));
-  control<QCheckBox>(QStringLiteral("RepSort"), index)->setEnabled(false);
+  QLineEdit *order = fieldControl<Field::ReportOrder>();
+  order->setText(ListEditors::ReportOrderAfterClick(order->text(), index));
+  control(Ctl::RepSort, index)->setEnabled(false);
 }
 
 void MForm::SortRestart_Click() {
   for (int i = 0; i < kReportCount; ++i) {
-    auto *box = control<QCheckBox>(QStringLiteral("RepSort"), i);
+    QCheckBox *box = control(Ctl::RepSort, i);
     box->setChecked(false);
     box->setEnabled(true);
   }
-  control<QLineEdit>(QStringLiteral("SortErg"))->clear();
+  fieldControl<Field::ReportOrder>()->clear();
 }
 
 // ---- Menu entries ------------------------------------------------------------

@@ -2,7 +2,9 @@
 
 #include "ControlRegistry.h"
 #include "Document.h"
+#include "FieldControls.h"
 #include "FileDialogs.h"
+#include "ListEditors.h"
 #include "platform/Result.h"
 #include "profile/Profile.h"
 #include "runs/RunPipeline.h"
@@ -59,10 +61,19 @@ public:
   Profile &profile() { return document_->profile(); }
   const Profile &SavedProfile() const { return document_->SavedProfile(); }
 
-  // Controls by name and index: DummyT(3), LogFrame, RepSort(5), ...
+  // The controls of the tab pages by name and index, for walking the page
+  // and field tables: DummyT(3), LogFrame, RepSort(5), ...
   const ControlRegistry &controls() const { return controls_; }
-  template <typename T> T *control(const QString &name, int index = -1) const {
-    return controls_.get<T>(name, index);
+  // The control of a field, as the widget class of its control kind:
+  // fieldControl<Field::ErrFile>().
+  template <Field F> FieldWidget<F> *fieldControl() const {
+    return kestrum::fieldControl<F>(controls_);
+  }
+  // A control that shows no field: control(PageControls::AliasBox),
+  // control(PageControls::RepSort, 5).
+  template <typename T> T *control(ControlName<T> name) const { return controls_.get(name); }
+  template <typename T> T *control(ControlArrayName<T> array, int index) const {
+    return controls_.get(array, index);
   }
 
   TabStrip *MainTab() const { return mainTab_; }
@@ -71,8 +82,10 @@ public:
   QToolBar *ToolB() const { return toolB_; }
   QAction *toolButton(const QString &key) const { return toolButtons_.value(key); }
   QAction *menuEntry(const QString &name, int index = -1) const;
+  // The status bar's panels by key ("Main", "Mode", ...); runs write theirs
+  // through the same SetPanelText.
   QString panelText(const QString &key) const;
-  void setPanelText(const QString &key, const QString &text);
+  void SetPanelText(const QString &key, const QString &text) override;
   QIcon image(const QString &key) const { return images_.value(key); }
   TellurixHost *Tellurix() const { return tellurix_; }
   const FileDialogSpec &OpenDialog() const { return document_->OpenDialog(); }
@@ -97,7 +110,8 @@ public:
   void PageBack();
   void ToolB_ButtonClick(const QString &key);
 
-  // List editors.
+  // List editors: ListEditors decides, these read the page's fields and
+  // show its answers.
   void AliasBoxUpdate();
   void ExBoxUpdate();
   void AliasBox_Click();
@@ -159,14 +173,15 @@ private:
   void BuildPages();
   void ConnectPageControls();
   void HostTellurix();
-  void AppendTo(std::array<ListEntry, kListSize> &list, const QString &text);
+  void ConnectListEditors();
+  void ConnectFrameSwitches();
+  void ShowListBox(EditedList list, const ListBoxContents &contents);
   void UpdateClock();
   void BuildRunPipeline(const MFormServices &services);
 
   // What a run sees of the window.
   RunInputs Inputs() const override;
   void ReadWindowIntoProfile() override { ReadWriteWindow(false); }
-  void SetPanelText(const QString &key, const QString &text) override { setPanelText(key, text); }
   bool OpenWithShell(const QString &file) override;
   void RunStateChanged(bool running) override;
 
@@ -191,6 +206,7 @@ private:
   DesktopActions *desktop_;
   ShellWindows *windows_;
   std::unique_ptr<Document> document_;
+  std::unique_ptr<ListEditors> listEditors_;
   QList<QAction *> pagingKeys_;
 
   TabStrip *mainTab_ = nullptr;

@@ -152,8 +152,8 @@ private:
   }
 
   void addLabel(QLabel *label) {
-    const QString name = QStringLiteral("DummyL");
-    controls_.add(name, controls_.count(name), label);
+    controls_.add(PageControls::DummyL,
+                  controls_.count(QString::fromLatin1(PageControls::DummyL.name)), label);
   }
 
   QString tooltip(const PageRow &row) const {

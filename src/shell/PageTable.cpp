@@ -1,12 +1,19 @@
 #include "PageTable.h"
 
 #include "ListEditing.h"
+#include "PageControls.h"
 #include "ReportTable.h"
 
 namespace kestrum {
 namespace {
 
 using Choices = std::vector<const char *>;
+namespace Ctl = PageControls;
+
+// The name a field's control kind is registered under ("DummyT", ...).
+const char *kindName(ControlKind kind) {
+  return controlKindName(kind).data();
+}
 
 const Choices kLogFormats = {"AUTO",       "COMMON",      "COMBINED",     "REFERRER",
                              "BROWSER",    "EXTENDED",    "MICROSOFT-NA", "MICROSOFT-INT",
@@ -18,12 +25,12 @@ const Choices kSortNoPages = {"REQUESTS", "BYTES", "DATE", "ALPHABETICAL", "RAND
 const Choices kSortShort = {"REQUESTS", "DATE", "ALPHABETICAL", "RANDOM"};
 const Choices kCase = {"INSENSITIVE", "SENSITIVE"};
 
-const PageFrame kLogFrame{"LogFrame", -1, "Override settings:"};
-const PageFrame kAliasFrame{"DummyF", 0, "Alias text creation:"};
-const PageFrame kInclusionFrame{"DummyF", 1, "Inclusions/ exclusions:"};
-const PageFrame kSearchFrame{"DummyF", 2, "Searchengine:"};
-const PageFrame kDebugFrame{"DumDebug", -1, "Debug Info:"};
-const PageFrame kWarningFrame{"DumWarning", -1, "Warnings:"};
+const PageFrame kLogFrame{Ctl::LogFrame.name, -1, "Override settings:"};
+const PageFrame kAliasFrame{Ctl::DummyF.name, 0, "Alias text creation:"};
+const PageFrame kInclusionFrame{Ctl::DummyF.name, 1, "Inclusions/ exclusions:"};
+const PageFrame kSearchFrame{Ctl::DummyF.name, 2, "Searchengine:"};
+const PageFrame kDebugFrame{Ctl::DumDebug.name, -1, "Debug Info:"};
+const PageFrame kWarningFrame{Ctl::DumWarning.name, -1, "Warnings:"};
 
 PageRow heading(const char *text) {
   return {RowKind::Heading, text, nullptr};
@@ -32,30 +39,53 @@ PageRow note(const char *text) {
   return {RowKind::Note, text, nullptr};
 }
 PageRow text(const char *label, int index, const char *hint = "") {
-  return {RowKind::TextBox, label, "DummyT", index, hint};
+  return {RowKind::TextBox, label, kindName(ControlKind::DummyT), index, hint};
 }
-PageRow namedText(const char *label, const char *control, const char *hint = "") {
-  return {RowKind::TextBox, label, control, -1, hint};
+PageRow password(const char *label, int index, const char *hint) {
+  return {RowKind::Password, label, kindName(ControlKind::DummyT), index, hint};
+}
+PageRow multiLine(int index) {
+  return {RowKind::MultiLine, "", kindName(ControlKind::DummyT), index};
+}
+PageRow namedText(const char *label, ControlName<QLineEdit> control) {
+  return {RowKind::TextBox, label, control.name};
+}
+// The one-line text box of a field kind of its own (SortErg).
+PageRow fieldText(const char *label, ControlKind kind) {
+  return {RowKind::TextBox, label, kindName(kind)};
 }
 PageRow combo(const char *label, int index, const Choices &choices, const char *hint = "") {
-  return {RowKind::ComboBox, label, "DummyCo", index, hint, choices};
+  return {RowKind::ComboBox, label, kindName(ControlKind::DummyCo), index, hint, choices};
 }
-PageRow check(const char *caption, const char *control, int index = -1, const char *hint = "") {
-  return {RowKind::CheckBox, caption, control, index, hint};
+PageRow namedCombo(const char *label, ControlName<QComboBox> control, const Choices &choices) {
+  return {RowKind::ComboBox, label, control.name, -1, "", choices};
 }
-PageRow button(const char *caption, const char *control, const char *hint = "") {
-  return {RowKind::Button, caption, control, -1, hint};
+// The check box of a field: a member of DummyC, FTPChck or ActReport, or a
+// named one (index -1) such as LogCheck.
+PageRow check(const char *caption, ControlKind kind, int index = -1, const char *hint = "") {
+  return {RowKind::CheckBox, caption, kindName(kind), index, hint};
+}
+PageRow check(const char *caption, ControlArrayName<QCheckBox> control, int index) {
+  return {RowKind::CheckBox, caption, control.name, index};
+}
+PageRow button(const char *caption, ControlName<QPushButton> control, const char *hint = "") {
+  return {RowKind::Button, caption, control.name, -1, hint};
+}
+PageRow listBox(ControlName<QListWidget> control) {
+  return {RowKind::ListBox, "", control.name};
 }
 PageRow help(int index, const Choices &lines) {
-  return {RowKind::HelpText, "", "DummyT", index, "", lines};
+  return {RowKind::HelpText, "", kindName(ControlKind::DummyT), index, "", lines};
 }
 
-// Check boxes of a report array (ActReport or RepSort) for the given reports.
-PageColumn reportBoxes(const char *control, std::initializer_list<int> indices, bool sorting) {
+// Check boxes of the report activation (ActReport) or report order (RepSort)
+// for the given reports.
+PageColumn reportBoxes(std::initializer_list<int> indices, bool sorting) {
   PageColumn column;
   for (int i : indices) {
     const ReportInfo &r = reportTable()[i];
-    column.push_back(check(sorting ? r.sortingCaption : r.activationCaption, control, i)
+    column.push_back((sorting ? check(r.sortingCaption, Ctl::RepSort, i)
+                              : check(r.activationCaption, ControlKind::ActReport, i))
                          .tip(sorting ? "click the reports in the order you want them to have. "
                                         "For default sorting you don't have to do this"
                                       : r.activationTooltip));
@@ -83,9 +113,9 @@ std::vector<PageDef> buildPages() {
            heading("I/O:"),
            text("Logfile(s):", 3, "name of the local Logfile(s). May contain wildcards"),
            text("Output file:", 2, "name of the Output file including extention"),
-           check("Do not allow robots to visit the links in the output file:", "RobotsCheck", -1,
-                 "includes a tag in the output file for robots"),
-           check("Override automatic logfile type detection:", "LogCheck", -1,
+           check("Do not allow robots to visit the links in the output file:",
+                 ControlKind::RobotsCheck, -1, "includes a tag in the output file for robots"),
+           check("Override automatic logfile type detection:", ControlKind::LogCheck, -1,
                  "not recommended unless automatic doesn't work"),
            combo("Log format:", 42, kLogFormats).in(kLogFrame),
            combo("Default:", 43, kLogFormats).in(kLogFrame),
@@ -102,7 +132,8 @@ std::vector<PageDef> buildPages() {
       {"Download",
        "FTP Download settings",
        {{{
-           check("Use FTP to download your logfiles to the local directory", "FTPChck", 0)
+           check("Use FTP to download your logfiles to the local directory", ControlKind::FTPChck,
+                 0)
                .tip("Before each run the log files are fetched from an FTP server into the profile "
                     "directory."),
            text("Server name:", 65,
@@ -111,21 +142,20 @@ std::vector<PageDef> buildPages() {
            text("Logfile directory:", 64, "remote directory of your logfiles (e.g. /www-logs/)"),
            text("Name of Logfiles:", 60, "wildcard for the identification of the logfiles"),
            text("Username:", 62, "your username - leave blank if anonymous access"),
-           PageRow{RowKind::Password, "User password:", "DummyT", 63,
-                   "your password - leave blank if anonymous access"},
+           password("User password:", 63, "your password - leave blank if anonymous access"),
            text("Port:", 61,
                 "port of the remote computers FTP service (usually 21; for sftp:// 21 or empty "
                 "means 22)"),
            text("Timeout:", 59, "timeout in seconds. Default: 60"),
-           check("Delete files on host after successfull download:", "FTPChck", 1,
+           check("Delete files on host after successfull download:", ControlKind::FTPChck, 1,
                  "files on the remote computer are deleted"),
-           check("Stop after download and show the downloaded files", "FTPChck", 4,
+           check("Stop after download and show the downloaded files", ControlKind::FTPChck, 4,
                  "gives you time to e.g. (de)compress downloaded files"),
            check(
-               "Overwrite local files with remote file of the same name:", "FTPChck", 2,
+               "Overwrite local files with remote file of the same name:", ControlKind::FTPChck, 2,
                "local stored files are overwritten (use if you have only one logfile to which the "
                "logdata is appended)"),
-           check("Use a proxy server", "FTPChck", 3)
+           check("Use a proxy server", ControlKind::FTPChck, 3)
                .tip("The FTP session goes through the proxy server named below."),
            text("Proxy server:", 66, "name of the proxy server if used"),
        }}}});
@@ -142,7 +172,7 @@ std::vector<PageDef> buildPages() {
            combo("Output Type:", 5, {"HTML", "ASCII", "COMPUTER", "NONE"})
                .tip("The kind of report the analyser writes."),
            text("Computer sep.:", 14, "seperator use for computer output"),
-           check("Display the exact number of bytes instead of kB /MB:", "DummyC", 2,
+           check("Display the exact number of bytes instead of kB /MB:", ControlKind::DummyC, 2,
                  "shows raw numbers instead of using kB or MB"),
            heading("Caching output/ files:"),
            text("Cachefile:", 17, "file which is read in a cachefile for data"),
@@ -161,9 +191,9 @@ std::vector<PageDef> buildPages() {
            text("ASCII:", 68, "width in chars for a page. default 65/HTML 75/ASCII"),
            combo("Bar Graphic:", 17, {"a", "b", "c", "d", "e", "f", "g", "h"})
                .tip("The style of the bar images in the graphs."),
-           check("Displays stats for the last seven days:", "DummyC", 16,
+           check("Displays stats for the last seven days:", ControlKind::DummyC, 16,
                  "shows some info about the last seven days"),
-           check("Show \"Running Time\" line at the bottom:", "DummyC", 1,
+           check("Show \"Running Time\" line at the bottom:", ControlKind::DummyC, 1,
                  "Show \"Running Time\" at the bottom of the output"),
            heading("Hosted Site:"),
            text("Name:", 5, "name of the site your statistics are about"),
@@ -205,7 +235,7 @@ std::vector<PageDef> buildPages() {
            text("resolved DNS:", 16, "time till Analog checks again for resolving DNS- Addr."),
            text("unresolved DNS:", 13, "same - but for unresolved addresses"),
            check(
-               "Use external DNS (overrides all settings above):", "DummyC", 24,
+               "Use external DNS (overrides all settings above):", ControlKind::DummyC, 24,
                "Kestrum allows you to use an external DNS resolution program to overcome the slow "
                "DNS resolution of analog. We recommend the use of QuickDNS, which is free and "
                "which "
@@ -216,9 +246,9 @@ std::vector<PageDef> buildPages() {
            combo("Program file calling:", 44,
                  {"/G analog.cfg /T 20", "/G analog.cfg /T 50", "/G analog.cfg /T 100"})
                .tip("The parameters the resolver is started with."),
-           check("Show the external application instead of hiding it:", "DummyC", 25)
+           check("Show the external application instead of hiding it:", ControlKind::DummyC, 25)
                .tip("The resolver runs in a window of its own instead of hidden."),
-           button("Use QuickDNS", "ButUseQuickDNS").tip("How to set up the external resolver."),
+           button("Use QuickDNS", Ctl::ButUseQuickDNS).tip("How to set up the external resolver."),
        }}}});
 
   pages.push_back(
@@ -234,17 +264,16 @@ std::vector<PageDef> buildPages() {
                     .tip("The file the server sends for a directory request."),
             },
             {
-                PageRow{RowKind::ComboBox, "Alias Type:", "AliasAdd1", -1, "",
-                        toChoices(aliasKeywords())}
+                namedCombo("Alias Type:", Ctl::AliasAdd1, toChoices(aliasKeywords()))
                     .in(kAliasFrame)
                     .tip("the type of the alias that you want to create"),
-                namedText("Text subsituted:", "AliasAdd2")
+                namedText("Text subsituted:", Ctl::AliasAdd2)
                     .in(kAliasFrame)
                     .tip("the text that should be substituted. (multiple) Wildcards are allowed"),
-                namedText("Text inserted:", "AliasAdd3")
+                namedText("Text inserted:", Ctl::AliasAdd3)
                     .in(kAliasFrame)
                     .tip("the text that is written for the substituted text"),
-                button("Create", "AliasNew")
+                button("Create", Ctl::AliasNew)
                     .in(kAliasFrame)
                     .tip("create a new alias with the settings from above. If you want to import "
                          "your "
@@ -253,8 +282,8 @@ std::vector<PageDef> buildPages() {
             }},
            {{
                heading("Alias data:"),
-               PageRow{RowKind::ListBox, "", "AliasBox"}.tip("all aliases currently defined"),
-               button("Delete", "AliasDelete").tip("deletes the selected alias"),
+               listBox(Ctl::AliasBox).tip("all aliases currently defined"),
+               button("Delete", Ctl::AliasDelete).tip("deletes the selected alias"),
            }},
        }});
 
@@ -263,37 +292,36 @@ std::vector<PageDef> buildPages() {
        "Inclusions or exclusions and search engine settings of any kind",
        {
            {{
-                PageRow{RowKind::ComboBox, "In/exclusion type:", "ExT1", -1, "",
-                        toChoices(inclusionKeywords())}
+                namedCombo("In/exclusion type:", Ctl::ExT1, toChoices(inclusionKeywords()))
                     .in(kInclusionFrame)
                     .tip("the kind of inclusion or exclusion to create"),
-                namedText("In/exclusion text:", "ExT2")
+                namedText("In/exclusion text:", Ctl::ExT2)
                     .in(kInclusionFrame)
                     .tip("what to include or exclude; wildcards are allowed"),
-                button("Create", "ExNew")
+                button("Create", Ctl::ExNew)
                     .in(kInclusionFrame)
                     .tip("adds the inclusion or exclusion above to the list"),
             },
             {
-                namedText("Searchengine:", "SeT1")
+                namedText("Searchengine:", Ctl::SeT1)
                     .in(kSearchFrame)
                     .tip("the address pattern of the search engine's result pages. Example: "
                          "*google.*/search*"),
-                namedText("Searchcharacter:", "SeT2")
+                namedText("Searchcharacter:", Ctl::SeT2)
                     .in(kSearchFrame)
                     .tip("the character the searchengine uses for the search query. Example: q"),
-                button("Create", "SeTNew")
+                button("Create", Ctl::SeTNew)
                     .in(kSearchFrame)
                     .tip("adds the search engine above to the list"),
             }},
            {{
-               check("Convert search strings from HTML to ASCII:", "DummyC", 23)
+               check("Convert search strings from HTML to ASCII:", ControlKind::DummyC, 23)
                    .tip("Search words are decoded before they are counted."),
                heading("In/exclusion data/ Searchengine data:"),
-               PageRow{RowKind::ListBox, "", "ExBox"}.tip(
-                   "all specified in/exclusions and search-engine settings"),
-               button("Delete", "ExDelete").tip("deletes the selected entry"),
-               button("Show Help", "ShowInfo").tip("explains the inclusion and exclusion commands"),
+               listBox(Ctl::ExBox).tip("all specified in/exclusions and search-engine settings"),
+               button("Delete", Ctl::ExDelete).tip("deletes the selected entry"),
+               button("Show Help", Ctl::ShowInfo)
+                   .tip("explains the inclusion and exclusion commands"),
            }},
        }});
 
@@ -302,7 +330,7 @@ std::vector<PageDef> buildPages() {
        "Unsupported settings",
        {{{
            heading("Unsupported settings (not checked - see help of Analog):"),
-           PageRow{RowKind::MultiLine, "", "DummyT", 21}.tip(
+           multiLine(21).tip(
                "Further analyser commands, one per line; they are copied into analog.cfg as "
                "they stand."),
        }}}});
@@ -315,32 +343,38 @@ std::vector<PageDef> buildPages() {
                heading("Debug Information:"),
                text("Progress frequency:", 6,
                     "produce little message every x lines. Leve blank if none"),
-               check("Show Analog Window when running", "DummyC", 0)
+               check("Show Analog Window when running", ControlKind::DummyC, 0)
                    .tip("The analyser runs in a visible window instead of hidden."),
            }},
            {{
-                check("Show Debug Info:", "DumShowDebug").tip("Switches the debug output on."),
-                check("list all corrupt logfile lines ", "DummyC", 3).in(kDebugFrame),
-                check("information about DNS lookups ", "DummyC", 4).in(kDebugFrame),
-                check("information about file opening and closing", "DummyC", 5).in(kDebugFrame),
-                check("summary info about logfiles when closing", "DummyC", 6).in(kDebugFrame),
-                check("list unknown domains", "DummyC", 7).in(kDebugFrame),
-                check("list hosts without domain", "DummyC", 18).in(kDebugFrame),
+                check("Show Debug Info:", ControlKind::DumShowDebug)
+                    .tip("Switches the debug output on."),
+                check("list all corrupt logfile lines ", ControlKind::DummyC, 3).in(kDebugFrame),
+                check("information about DNS lookups ", ControlKind::DummyC, 4).in(kDebugFrame),
+                check("information about file opening and closing", ControlKind::DummyC, 5)
+                    .in(kDebugFrame),
+                check("summary info about logfiles when closing", ControlKind::DummyC, 6)
+                    .in(kDebugFrame),
+                check("list unknown domains", ControlKind::DummyC, 7).in(kDebugFrame),
+                check("list hosts without domain", ControlKind::DummyC, 18).in(kDebugFrame),
             },
             {
-                check("Show Warning Info:", "DumShowWarning").tip("Switches the warnings on."),
-                check("invalid configuration specified ", "DummyC", 12).in(kWarningFrame),
-                check("dubious configuration specified ", "DummyC", 11).in(kWarningFrame),
-                check("files missing ", "DummyC", 10).in(kWarningFrame),
-                check("apparent problems in logfiles ", "DummyC", 9).in(kWarningFrame),
-                check("possibly problems in logfiles ", "DummyC", 8).in(kWarningFrame),
-                check("turning off empty reports ", "DummyC", 13).in(kWarningFrame),
+                check("Show Warning Info:", ControlKind::DumShowWarning)
+                    .tip("Switches the warnings on."),
+                check("invalid configuration specified ", ControlKind::DummyC, 12)
+                    .in(kWarningFrame),
+                check("dubious configuration specified ", ControlKind::DummyC, 11)
+                    .in(kWarningFrame),
+                check("files missing ", ControlKind::DummyC, 10).in(kWarningFrame),
+                check("apparent problems in logfiles ", ControlKind::DummyC, 9).in(kWarningFrame),
+                check("possibly problems in logfiles ", ControlKind::DummyC, 8).in(kWarningFrame),
+                check("turning off empty reports ", ControlKind::DummyC, 13).in(kWarningFrame),
             }},
            {{
                text("Error log redirection:", 67,
                     "you can reditect the errors to a file instead of the screen; leave blank for "
                     "screen; example: Errors.txt"),
-               button("Show Log", "DoShow",
+               button("Show Log", Ctl::DoShow,
                       "you can reditect the errors to a file instead of the screen; leave blank "
                       "for screen; example: Errors.txt"),
                text("Error log line length:", 100,
@@ -348,28 +382,27 @@ std::vector<PageDef> buildPages() {
            }},
        }});
 
-  pages.push_back(
-      {"Show Reports",
-       "Activation or deactivation of reports",
-       {
-           {{heading("Report activation:")}},
-           {reportBoxes("ActReport", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, false),
-            reportBoxes("ActReport", {12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}, false),
-            reportBoxes("ActReport", {24, 25, 26, 27, 28, 29, 30, 31}, false)},
-       }});
+  pages.push_back({"Show Reports",
+                   "Activation or deactivation of reports",
+                   {
+                       {{heading("Report activation:")}},
+                       {reportBoxes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, false),
+                        reportBoxes({12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}, false),
+                        reportBoxes({24, 25, 26, 27, 28, 29, 30, 31}, false)},
+                   }});
 
   pages.push_back(
       {"Report sorting",
        "sorting of the reports",
        {
            {{heading("Report sorting (click the checkboxes in the wanted order):")}},
-           {reportBoxes("RepSort", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 27}, true),
-            reportBoxes("RepSort", {12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 28}, true),
-            reportBoxes("RepSort", {24, 25, 26, 29, 30, 31}, true),
+           {reportBoxes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 27}, true),
+            reportBoxes({12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 28}, true),
+            reportBoxes({24, 25, 26, 29, 30, 31}, true),
             {
-                namedText("Result:", "SortErg")
+                fieldText("Result:", ControlKind::SortErg)
                     .tip("The report letters in the order the reports are written."),
-                button("Restart Sorting", "SortRestart").tip("clears the order and all boxes"),
+                button("Restart Sorting", Ctl::SortRestart).tip("clears the order and all boxes"),
                 note("Click the boxes in the wanted report order. Boxes that are not checked will "
                      "be "
                      "added by Analog in the default order. "),
@@ -425,19 +458,19 @@ std::vector<PageDef> buildPages() {
                 combo("All time graphs:", 16, kGraphBases),
             },
             {
-                check("Monthly graph backwards", "DummyC", 14)
+                check("Monthly graph backwards", ControlKind::DummyC, 14)
                     .tip("The graph lists the latest time first."),
-                check("Weekly graph backwards", "DummyC", 15)
+                check("Weekly graph backwards", ControlKind::DummyC, 15)
                     .tip("The graph lists the latest time first."),
-                check("Daily graph backwards", "DummyC", 17)
+                check("Daily graph backwards", ControlKind::DummyC, 17)
                     .tip("The graph lists the latest time first."),
-                check("Hourly graph backwards", "DummyC", 19)
+                check("Hourly graph backwards", ControlKind::DummyC, 19)
                     .tip("The graph lists the latest time first."),
-                check("Quarter-Hour graph backwards", "DummyC", 20)
+                check("Quarter-Hour graph backwards", ControlKind::DummyC, 20)
                     .tip("The graph lists the latest time first."),
-                check("Five-minure graph backwards", "DummyC", 21)
+                check("Five-minure graph backwards", ControlKind::DummyC, 21)
                     .tip("The graph lists the latest time first."),
-                check("All graphs backwards", "DummyC", 22)
+                check("All graphs backwards", ControlKind::DummyC, 22)
                     .tip("The graph lists the latest time first."),
             },
             {help(29, {"R\tNumber of requests", "r \tPercentage of the requests",
@@ -592,7 +625,7 @@ std::vector<PageDef> buildPages() {
                .tip("How many levels of browser versions the browser report shows."),
            note("Please look at the helpfile for other commands about sub/ tree settings. You can "
                 "specify any command you like under the Other tab."),
-           button("Show help", "ButShowHirarchical")
+           button("Show help", Ctl::ButShowHirarchical)
                .tip("opens analog's help on hierarchical reports"),
        }}}});
 

@@ -2,6 +2,7 @@
 
 #include "ShellFixture.h"
 #include "shell/ListEditing.h"
+#include "shell/ListEditors.h"
 #include "shell/ReportTable.h"
 
 #include <QCheckBox>
@@ -79,6 +80,103 @@ TEST(ListEditing, LinesAreJoinedWithSingleBlanksAsTyped) {
   EXPECT_EQ(SearchEngineLine("P", "q"), QStringLiteral("SEARCHENGINE P q"));
 }
 
+// The editors without the window: what each edit does to the two lists and
+// what the edited list's box shows afterwards.
+TEST(ListEditorsWithoutWindow, EditsChangeOneListAndAnswerItsBox) {
+  using Edit = std::function<std::optional<ListBoxContents>(kestrum::ListEditors &)>;
+  const struct {
+    const char *name;
+    ProfileList aliases, excludes;
+    Edit edit;
+    QStringList aliasesAfter, excludesAfter;
+    std::optional<QStringList> shown; // none: the box is left as it is
+    size_t messages = 0;
+  } cases[] = {
+      {"alias",
+       listOf({"FILEALIAS a b"}),
+       listOf({"HOSTEXCLUDE x"}),
+       [](kestrum::ListEditors &e) {
+         return e.AliasNew({"HOSTALIAS", "T", "R"});
+       },
+       {"FILEALIAS a b", "HOSTALIAS T R"},
+       {"HOSTEXCLUDE x"},
+       QStringList{"FILEALIAS a b", "HOSTALIAS T R"}},
+      {"inclusion",
+       listOf({"FILEALIAS a b"}),
+       listOf({"HOSTEXCLUDE x"}),
+       [](kestrum::ListEditors &e) {
+         return e.ExNew({"FILEEXCLUDE", "*.gif"});
+       },
+       {"FILEALIAS a b"},
+       {"HOSTEXCLUDE x", "FILEEXCLUDE *.gif"},
+       QStringList{"HOSTEXCLUDE x", "FILEEXCLUDE *.gif"}},
+      {"search engine",
+       {},
+       listOf({"HOSTEXCLUDE x"}),
+       [](kestrum::ListEditors &e) {
+         return e.SeTNew({"*google.*/search*", "q"});
+       },
+       {},
+       {"HOSTEXCLUDE x", "SEARCHENGINE *google.*/search* q"},
+       QStringList{"HOSTEXCLUDE x", "SEARCHENGINE *google.*/search* q"}},
+      {"delete the selected alias",
+       listOf({"a", "b", "c"}),
+       listOf({"x"}),
+       [](kestrum::ListEditors &e) { return e.Delete(EditedList::Aliases, 1); },
+       {"a", "c"},
+       {"x"},
+       QStringList{"a", "c"}},
+      {"delete the last exclusion",
+       listOf({"a"}),
+       listOf({"x", "y"}),
+       [](kestrum::ListEditors &e) { return e.Delete(EditedList::Excludes, 1); },
+       {"a"},
+       {"x"},
+       QStringList{"x"}},
+      {"delete without a selection",
+       listOf({"a"}),
+       listOf({"x"}),
+       [](kestrum::ListEditors &e) { return e.Delete(EditedList::Excludes, -1); },
+       {"a"},
+       {"x"},
+       std::nullopt},
+      {"the box ends at the first empty entry",
+       listOf({"a", "", "c"}),
+       {},
+       [](kestrum::ListEditors &e) { return e.Contents(EditedList::Aliases); },
+       {"a"},
+       {},
+       QStringList{"a"}},
+      {"create on a full list",
+       {},
+       fullList(),
+       [](kestrum::ListEditors &e) {
+         return e.ExNew({"FILEEXCLUDE", "*.gif"});
+       },
+       {},
+       used(fullList()),
+       used(fullList()),
+       1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Profile profile;
+    profile.Aliases = c.aliases;
+    profile.Excludes = c.excludes;
+    RecordingMessages messages;
+    kestrum::ListEditors editors(profile, messages);
+    const std::optional<ListBoxContents> shown = c.edit(editors);
+    EXPECT_EQ(used(profile.Aliases), c.aliasesAfter);
+    EXPECT_EQ(used(profile.Excludes), c.excludesAfter);
+    ASSERT_EQ(shown.has_value(), c.shown.has_value());
+    if (shown) {
+      EXPECT_EQ(shown->lines, *c.shown);
+      EXPECT_FALSE(shown->deleteEnabled); // a refilled box has nothing selected
+    }
+    EXPECT_EQ(messages.shown.size(), c.messages);
+  }
+}
+
 using ListEditors = ShellFixture;
 
 // Drives one list editor through the window: create, select, delete.
@@ -96,21 +194,21 @@ TEST_F(ListEditors, CreateAppendsAndDeleteRemovesTheSelectedLine) {
   const EditorCase cases[] = {
       {"alias", "AliasBox", "AliasDelete", &Profile::Aliases,
        [](MForm &w) {
-         w.control<QComboBox>("AliasAdd1")->setCurrentText("HOSTALIAS");
-         w.control<QLineEdit>("AliasAdd2")->setText("T");
-         w.control<QLineEdit>("AliasAdd3")->setText("R");
+         w.controls().get<QComboBox>("AliasAdd1")->setCurrentText("HOSTALIAS");
+         w.controls().get<QLineEdit>("AliasAdd2")->setText("T");
+         w.controls().get<QLineEdit>("AliasAdd3")->setText("R");
        },
        &MForm::AliasNew_Click, "HOSTALIAS T R"},
       {"inclusion", "ExBox", "ExDelete", &Profile::Excludes,
        [](MForm &w) {
-         w.control<QComboBox>("ExT1")->setCurrentText("FILEEXCLUDE");
-         w.control<QLineEdit>("ExT2")->setText("*.gif");
+         w.controls().get<QComboBox>("ExT1")->setCurrentText("FILEEXCLUDE");
+         w.controls().get<QLineEdit>("ExT2")->setText("*.gif");
        },
        &MForm::ExNew_Click, "FILEEXCLUDE *.gif"},
       {"search engine", "ExBox", "ExDelete", &Profile::Excludes,
        [](MForm &w) {
-         w.control<QLineEdit>("SeT1")->setText("P");
-         w.control<QLineEdit>("SeT2")->setText("q");
+         w.controls().get<QLineEdit>("SeT1")->setText("P");
+         w.controls().get<QLineEdit>("SeT2")->setText("q");
        },
        &MForm::SeTNew_Click, "SEARCHENGINE P q"},
   };
@@ -120,8 +218,8 @@ TEST_F(ListEditors, CreateAppendsAndDeleteRemovesTheSelectedLine) {
     p.*c.list = listOf({"first", "second"});
     window->AliasBoxUpdate();
     window->ExBoxUpdate();
-    auto *box = window->control<QListWidget>(QString::fromLatin1(c.box));
-    auto *del = window->control<QPushButton>(QString::fromLatin1(c.deleteButton));
+    auto *box = window->controls().get<QListWidget>(QString::fromLatin1(c.box));
+    auto *del = window->controls().get<QPushButton>(QString::fromLatin1(c.deleteButton));
     EXPECT_FALSE(del->isEnabled());
 
     c.fill(*window);
@@ -171,8 +269,10 @@ TEST_F(ListEditors, CreateOnAFullListRefusesWithAMessage) {
 }
 
 TEST_F(ListEditors, ReportOrderListsTheClickedCodesUntilRestart) {
-  auto *order = window->control<QLineEdit>(QStringLiteral("SortErg"));
-  const auto box = [&](int i) { return window->control<QCheckBox>(QStringLiteral("RepSort"), i); };
+  auto *order = window->controls().get<QLineEdit>(QStringLiteral("SortErg"));
+  const auto box = [&](int i) {
+    return window->controls().get<QCheckBox>(QStringLiteral("RepSort"), i);
+  };
   window->show();
   for (int i : {9, 10, 0}) // Host Report, Domain Report, General Summary
     box(i)->click();
@@ -185,7 +285,7 @@ TEST_F(ListEditors, ReportOrderListsTheClickedCodesUntilRestart) {
   window->ReadWriteWindow(false);
   EXPECT_EQ(window->profile().Settings.ReportOrder, QStringLiteral("Sox"));
 
-  window->control<QPushButton>(QStringLiteral("SortRestart"))->click();
+  window->controls().get<QPushButton>(QStringLiteral("SortRestart"))->click();
   EXPECT_EQ(order->text(), QString());
   for (int i = 0; i < kReportCount; ++i) {
     EXPECT_FALSE(box(i)->isChecked()) << i;
@@ -207,8 +307,8 @@ TEST_F(ListEditors, LoadingRefillsTheBoxesFromTheProfileLists) {
   window->profile().Excludes = listOf({"HOSTEXCLUDE x"});
   window->AliasBoxUpdate();
   window->ExBoxUpdate();
-  EXPECT_EQ(window->control<QListWidget>(QStringLiteral("AliasBox"))->count(), 2);
-  EXPECT_EQ(window->control<QListWidget>(QStringLiteral("ExBox"))->item(0)->text(),
+  EXPECT_EQ(window->controls().get<QListWidget>(QStringLiteral("AliasBox"))->count(), 2);
+  EXPECT_EQ(window->controls().get<QListWidget>(QStringLiteral("ExBox"))->item(0)->text(),
             QStringLiteral("HOSTEXCLUDE x"));
 }
 

@@ -64,7 +64,7 @@ TEST_F(MainWindow, EachTabBringsExactlyItsOwnPageToTheFront) {
   const auto &pages = pageTable();
   ASSERT_EQ(pages.size(), 19u);
   ASSERT_EQ(window->MainTab()->count(), 19);
-  window->control<QLineEdit>(QStringLiteral("DummyT"), 0)->setText(QStringLiteral("typed"));
+  window->controls().get<QLineEdit>(QStringLiteral("DummyT"), 0)->setText(QStringLiteral("typed"));
   for (int tab = 18; tab >= 0; --tab) {
     EXPECT_EQ(window->MainTab()->tabText(tab), QString::fromUtf8(pages[size_t(tab)].caption));
     EXPECT_EQ(window->MainTab()->tabToolTip(tab), QString::fromUtf8(pages[size_t(tab)].tooltip));
@@ -72,7 +72,7 @@ TEST_F(MainWindow, EachTabBringsExactlyItsOwnPageToTheFront) {
     EXPECT_EQ(window->FrontPage(), window->MCont(tab)) << tab;
   }
   // Switching pages re-reads nothing from the profile record.
-  EXPECT_EQ(window->control<QLineEdit>(QStringLiteral("DummyT"), 0)->text(),
+  EXPECT_EQ(window->controls().get<QLineEdit>(QStringLiteral("DummyT"), 0)->text(),
             QStringLiteral("typed"));
 }
 
@@ -142,8 +142,8 @@ TEST_F(MainWindow, ControlsHaveTooltipsAndFollowThePageOrderOnTab) {
 // box explains the click order.
 TEST_F(MainWindow, ReportBoxTooltipsNameTheReportOrExplainTheOrder) {
   for (int i = 0; i < kReportCount; ++i) {
-    auto *activation = window->control<QCheckBox>(QStringLiteral("ActReport"), i);
-    auto *sorting = window->control<QCheckBox>(QStringLiteral("RepSort"), i);
+    auto *activation = window->controls().get<QCheckBox>(QStringLiteral("ActReport"), i);
+    auto *sorting = window->controls().get<QCheckBox>(QStringLiteral("RepSort"), i);
     EXPECT_TRUE(activation->toolTip().contains(activation->text())) << i;
     EXPECT_EQ(sorting->toolTip(), QStringLiteral("click the reports in the order you want them to "
                                                  "have. For default sorting you don't have to do "
@@ -153,7 +153,7 @@ TEST_F(MainWindow, ReportBoxTooltipsNameTheReportOrExplainTheOrder) {
 }
 
 TEST_F(MainWindow, ThePasswordNeverShowsItsCharacters) {
-  auto *password = window->control<QLineEdit>(QStringLiteral("DummyT"), 63);
+  auto *password = window->controls().get<QLineEdit>(QStringLiteral("DummyT"), 63);
   ASSERT_NE(password, nullptr);
   password->setText(QStringLiteral("secret"));
   EXPECT_EQ(password->echoMode(), QLineEdit::Password);
@@ -167,13 +167,13 @@ TEST_F(MainWindow, TypedComboTextIsStoredAsTyped) {
     int index;
     const char *typed;
   } cases[] = {{0, "rEAD"}, {0, "REA"}, {22, "REQ"}, {8, "r"}, {42, "COM"}, {42, "CUSTOM-FORMAT"}};
-  window->control<QCheckBox>(QStringLiteral("LogCheck"))->setChecked(true); // frame of 42
+  window->controls().get<QCheckBox>(QStringLiteral("LogCheck"))->setChecked(true); // frame of 42
   window->show();
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   for (const auto &c : cases) {
     SCOPED_TRACE(std::to_string(c.index) + " <- " + c.typed);
-    auto *combo = window->control<QComboBox>(QStringLiteral("DummyCo"), c.index);
+    auto *combo = window->controls().get<QComboBox>(QStringLiteral("DummyCo"), c.index);
     ASSERT_NE(combo, nullptr);
     for (int page = 0; page < window->MainTab()->count(); ++page)
       if (window->MCont(page)->isAncestorOf(combo))
@@ -233,11 +233,12 @@ TEST_F(MainWindow, MenuKeysRunTheirEntriesWhereverTheFocusIs) {
   window->show();
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  QWidget *const focused[] = {window->control<QLineEdit>(QStringLiteral("DummyT"), 0),
-                              window->control<QComboBox>(QStringLiteral("DummyCo"), 42)->lineEdit(),
-                              window->controls().find(QStringLiteral("DummyT"), 21)};
+  QWidget *const focused[] = {
+      window->controls().get<QLineEdit>(QStringLiteral("DummyT"), 0),
+      window->controls().get<QComboBox>(QStringLiteral("DummyCo"), 42)->lineEdit(),
+      window->controls().find(QStringLiteral("DummyT"), 21)};
   globals().CurrentProfilePath = path(QStringLiteral("Keys.Kestrum"));
-  window->control<QCheckBox>(QStringLiteral("LogCheck"))->setChecked(true); // frame of 42
+  window->controls().get<QCheckBox>(QStringLiteral("LogCheck"))->setChecked(true); // frame of 42
   for (const MenuEntryDef &def : menuTable()) {
     if (!*def.shortcut)
       continue;
@@ -268,12 +269,12 @@ TEST_F(MainWindow, CtrlASelectsTheTextInTextFieldsAndRunsAnalogElsewhere) {
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   globals().CurrentProfilePath = path(QStringLiteral("Keys.Kestrum"));
-  auto *line = window->control<QLineEdit>(QStringLiteral("DummyT"), 0);
-  auto *combo = window->control<QComboBox>(QStringLiteral("DummyCo"), 42);
+  auto *line = window->controls().get<QLineEdit>(QStringLiteral("DummyT"), 0);
+  auto *combo = window->controls().get<QComboBox>(QStringLiteral("DummyCo"), 42);
   auto *multi =
       qobject_cast<QPlainTextEdit *>(window->controls().find(QStringLiteral("DummyT"), 21));
   ASSERT_TRUE(multi);
-  window->control<QCheckBox>(QStringLiteral("LogCheck"))->setChecked(true); // frame of 42
+  window->controls().get<QCheckBox>(QStringLiteral("LogCheck"))->setChecked(true); // frame of 42
   const struct {
     const char *name;
     QWidget *focus;
@@ -285,8 +286,9 @@ TEST_F(MainWindow, CtrlASelectsTheTextInTextFieldsAndRunsAnalogElsewhere) {
        [combo] { return combo->lineEdit()->selectedText(); }, "COMBINED"},
       {"multi-line box", multi, [multi] { return multi->textCursor().selectedText(); },
        "LOGFILE a.log"},
-      {"check box", window->control<QCheckBox>(QStringLiteral("LogCheck")), nullptr, nullptr},
-      {"list", window->control<QListWidget>(QStringLiteral("AliasBox")), nullptr, nullptr},
+      {"check box", window->controls().get<QCheckBox>(QStringLiteral("LogCheck")), nullptr,
+       nullptr},
+      {"list", window->controls().get<QListWidget>(QStringLiteral("AliasBox")), nullptr, nullptr},
       {"tab strip", window->MainTab()->tabButton(3), nullptr, nullptr},
   };
   line->setText(QStringLiteral("typed"));
@@ -319,7 +321,7 @@ TEST_F(MainWindow, EditingKeysActOnTheTextOfTheFocusedField) {
   window->show();
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  auto *line = window->control<QLineEdit>(QStringLiteral("DummyT"), 0);
+  auto *line = window->controls().get<QLineEdit>(QStringLiteral("DummyT"), 0);
   line->setFocus();
   ASSERT_TRUE(line->hasFocus());
   int triggered = 0;
@@ -363,7 +365,7 @@ TEST_F(MainWindow, KeysPageThroughAllPagesFromATextBox) {
       {"Ctrl+Shift+Tab", Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1},
       {"Ctrl+PgUp", Qt::CTRL | Qt::Key_PageUp, -1},
   };
-  auto *text = window->control<QLineEdit>(QStringLiteral("DummyT"), 0);
+  auto *text = window->controls().get<QLineEdit>(QStringLiteral("DummyT"), 0);
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     window->MainTab()->setCurrentIndex(0);
@@ -499,7 +501,9 @@ TEST_F(MainWindow, ClosingRunsExit) {
   window->SaveData();
   window->show();
   globals().Settings.Options.AskToSave = kTrue16;
-  window->control<QLineEdit>(QStringLiteral("DummyT"), 0)->setText(QStringLiteral("changed"));
+  window->controls()
+      .get<QLineEdit>(QStringLiteral("DummyT"), 0)
+      ->setText(QStringLiteral("changed"));
   messages.answers = {MessageAnswer::Cancel};
   EXPECT_FALSE(window->close());
   EXPECT_TRUE(window->isVisible());
@@ -567,7 +571,7 @@ TEST_F(MainWindow, FramesFollowTheirCheckBoxesWhenClicked) {
       {"LogCheck", "LogFrame"}, {"DumShowDebug", "DumDebug"}, {"DumShowWarning", "DumWarning"}};
   window->show();
   for (const auto &s : switches) {
-    auto *box = window->control<QCheckBox>(QString::fromLatin1(s.box));
+    auto *box = window->controls().get<QCheckBox>(QString::fromLatin1(s.box));
     QWidget *frame = window->controls().find(QString::fromLatin1(s.frame));
     for (int click = 0; click < 3; ++click) {
       box->click();
@@ -578,23 +582,23 @@ TEST_F(MainWindow, FramesFollowTheirCheckBoxesWhenClicked) {
 
 TEST_F(MainWindow, HelpButtonsOpenTheirFilesInTheProgramFolder) {
   const QString dirPath = globals().ProgramDir;
-  window->control<QPushButton>(QStringLiteral("ButShowHirarchical"))->click();
-  window->control<QPushButton>(QStringLiteral("ButUseQuickDNS"))->click();
+  window->controls().get<QPushButton>(QStringLiteral("ButShowHirarchical"))->click();
+  window->controls().get<QPushButton>(QStringLiteral("ButUseQuickDNS"))->click();
   window->menuEntry(QStringLiteral("mnuHelpAnalogHelp"))->trigger();
   EXPECT_EQ(desktop.opened, (QStringList{dirPath + "docs/hierreps.html", dirPath + "QuickDNS.html",
                                          dirPath + "docs/Readme.html"}));
 
   // "Show Log" opens the error log in the editor; with no log named, the folder.
-  auto *errFile = window->control<QLineEdit>(QStringLiteral("DummyT"), 67);
+  auto *errFile = window->controls().get<QLineEdit>(QStringLiteral("DummyT"), 67);
   for (const QString &name : {QString(), QStringLiteral("Errors.txt")}) {
     errFile->setText(name);
-    window->control<QPushButton>(QStringLiteral("DoShow"))->click();
+    window->controls().get<QPushButton>(QStringLiteral("DoShow"))->click();
     EXPECT_EQ(desktop.edited.last(), dirPath + name);
   }
 }
 
 TEST_F(MainWindow, ShowHelpOpensTheInformationWindowWithoutBlocking) {
-  window->control<QPushButton>(QStringLiteral("ShowInfo"))->click();
+  window->controls().get<QPushButton>(QStringLiteral("ShowInfo"))->click();
   QWidget *info = nullptr;
   for (QWidget *w : QApplication::topLevelWidgets())
     if (w->windowTitle() == QLatin1String("Information") && w->isVisible())
@@ -609,7 +613,7 @@ TEST_F(MainWindow, ShowHelpOpensTheInformationWindowWithoutBlocking) {
 
 TEST_F(MainWindow, FileSaveWritesTheProfileOrSaysItCouldNot) {
   globals().CurrentProfilePath = path(QStringLiteral("Saved.Kestrum"));
-  window->control<QLineEdit>(QStringLiteral("DummyT"), 0)->setText(QStringLiteral("Mine"));
+  window->controls().get<QLineEdit>(QStringLiteral("DummyT"), 0)->setText(QStringLiteral("Mine"));
   window->menuEntry(QStringLiteral("mnuFileSave"))->trigger();
   EXPECT_TRUE(QFile::exists(globals().CurrentProfilePath));
   EXPECT_EQ(window->windowTitle(),

@@ -178,8 +178,8 @@ TEST_F(FirstWindow, LoadsTheChosenProfileAndShowsTheWindow) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->windowTitle(),
             QStringLiteral("Kestrum - Given (%1)").arg(path(QStringLiteral("Given.Kestrum"))));
-  EXPECT_EQ(window->control<QListWidget>(QStringLiteral("AliasBox"))->count(), 1);
-  EXPECT_EQ(window->control<QListWidget>(QStringLiteral("ExBox"))->count(), 1);
+  EXPECT_EQ(window->controls().get<QListWidget>(QStringLiteral("AliasBox"))->count(), 1);
+  EXPECT_EQ(window->controls().get<QListWidget>(QStringLiteral("ExBox"))->count(), 1);
   EXPECT_EQ(window->FrontPage(), window->MCont(0));
   EXPECT_EQ(windows.shown, (QStringList{"NewOpen", "TipOfDay modal"}));
 }

@@ -185,14 +185,17 @@ TEST_F(WindowBinding, SaveAndReopenKeepEveryByteAndTheEdits) {
   saved.close();
 
   // An edit in the window reaches the file and comes back in a new window.
-  window->control<QLineEdit>(QStringLiteral("DummyT"), 3)->setText(QStringLiteral("edited.log"));
-  window->control<QComboBox>(QStringLiteral("DummyCo"), 0)
+  window->controls()
+      .get<QLineEdit>(QStringLiteral("DummyT"), 3)
+      ->setText(QStringLiteral("edited.log"));
+  window->controls()
+      .get<QComboBox>(QStringLiteral("DummyCo"), 0)
       ->setCurrentText(QStringLiteral("LOOKUP"));
   ASSERT_TRUE(window->SaveData().ok());
   EXPECT_TRUE(window->SavedProfile() == window->profile());
   MForm reopened({&messages, &dialogs, &desktop, false});
   ASSERT_TRUE(reopened.OpenData().ok());
-  EXPECT_EQ(reopened.control<QLineEdit>(QStringLiteral("DummyT"), 3)->text(),
+  EXPECT_EQ(reopened.controls().get<QLineEdit>(QStringLiteral("DummyT"), 3)->text(),
             QStringLiteral("edited.log"));
   EXPECT_EQ(reopened.profile().Settings.DnsMode, QStringLiteral("LOOKUP"));
   EXPECT_TRUE(reopened.profile() == window->profile());
@@ -206,7 +209,9 @@ TEST_F(WindowBinding, AFailedLoadOrSaveKeepsTitleRecentFilesAndSavedCopy) {
   const Profile saved = window->SavedProfile();
 
   globals().CurrentProfilePath = dir.path(); // a folder: neither readable nor writable as a file
-  window->control<QLineEdit>(QStringLiteral("DummyT"), 0)->setText(QStringLiteral("changed"));
+  window->controls()
+      .get<QLineEdit>(QStringLiteral("DummyT"), 0)
+      ->setText(QStringLiteral("changed"));
   EXPECT_FALSE(window->SaveData().ok());
   EXPECT_FALSE(window->OpenData().ok());
   EXPECT_EQ(window->windowTitle(), title);
@@ -255,7 +260,7 @@ TEST_F(WindowBinding, InitWindowShowsTheStoredModeAndTheProfile) {
   window->InitWindow();
   EXPECT_TRUE(window->menuEntry(QStringLiteral("mnuFileOffline"))->isChecked());
   EXPECT_EQ(window->panelText(QStringLiteral("Mode")), QStringLiteral("offline"));
-  EXPECT_EQ(window->control<QLineEdit>(QStringLiteral("DummyT"), 0)->text(),
+  EXPECT_EQ(window->controls().get<QLineEdit>(QStringLiteral("DummyT"), 0)->text(),
             QStringLiteral("Shown"));
 }
 
