@@ -45,6 +45,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <cstring>
+
 static void initShellResources() {
   Q_INIT_RESOURCE(kestrum_shell);
 }
@@ -56,6 +58,8 @@ namespace {
 const QString kMakerHome = QStringLiteral("https://www.brannock.example/");
 const QString kProductPage = QStringLiteral("https://www.brannock.example/kestrum/");
 
+// The object name of a menu entry: "mnuFileQuick(2)" for a member of an
+// entry array.
 QString entryKey(const QString &name, int index) {
   return index < 0 ? name : name + QLatin1Char('(') + QString::number(index) + QLatin1Char(')');
 }
@@ -120,7 +124,7 @@ void MForm::BuildMenus() {
     menuEntries_.insert(entryKey(name, def.index), action);
   }
   for (int i = 0; i < kQuickMenuCount; ++i)
-    menuEntry(QStringLiteral("mnuFileQuick"), i)->setVisible(false);
+    menuEntry(MenuEntries::mnuFileQuick, i)->setVisible(false);
   // Text boxes claim the menu's keys for themselves; the filter below gives
   // back to the menu all but their editing keys.
   qApp->installEventFilter(this);
@@ -129,40 +133,41 @@ void MForm::BuildMenus() {
 }
 
 void MForm::BindMenus() {
-  QAction *offline = menuEntry(QStringLiteral("mnuFileOffline"));
+  QAction *offline = menuEntry(MenuEntries::mnuFileOffline);
   offline->setCheckable(true);
   // Triggering flips the check mark first, so the new mark is the new mode.
   connect(offline, &QAction::triggered, this, [this](bool checked) { SetMode(checked); });
-  const auto bind = [this](const char *name, auto handler) {
-    connect(menuEntry(QString::fromLatin1(name)), &QAction::triggered, this, handler);
+  using namespace MenuEntries;
+  const auto bind = [this](MenuName name, auto handler) {
+    connect(menuEntry(name), &QAction::triggered, this, handler);
   };
   Document *doc = document_.get();
-  bind("mnuFileNew", [doc] { doc->mnuFileNew_Click(); });
-  bind("mnuFileOpen", [doc] { doc->mnuFileOpen_Click(); });
-  bind("mnuFileImport", [doc] { doc->mnuFileImport_Click(); });
-  bind("mnuFileSave", [doc] { doc->mnuFileSave_Click(); });
-  bind("mnuFileSaveAs", [doc] { doc->mnuFileSaveAs_Click(); });
+  bind(mnuFileNew, [doc] { doc->mnuFileNew_Click(); });
+  bind(mnuFileOpen, [doc] { doc->mnuFileOpen_Click(); });
+  bind(mnuFileImport, [doc] { doc->mnuFileImport_Click(); });
+  bind(mnuFileSave, [doc] { doc->mnuFileSave_Click(); });
+  bind(mnuFileSaveAs, [doc] { doc->mnuFileSaveAs_Click(); });
   for (int i = 0; i < kQuickMenuCount; ++i)
-    connect(menuEntry(QStringLiteral("mnuFileQuick"), i), &QAction::triggered, this,
+    connect(menuEntry(MenuEntries::mnuFileQuick, i), &QAction::triggered, this,
             [doc, i] { doc->mnuFileQuick_Click(i); });
-  bind("mnuFileExit", [this] { mnuFileExit_Click(); });
-  bind("mnuToolsDeleteURL", [this] { mnuToolsDeleteURL_Click(); });
-  bind("mnuToolsAnalogMessages", [this] { mnuToolsAnalogMessages_Click(); });
-  bind("mnuRunAnalog", [this] { mnuRunAnalog_Click(); });
-  bind("mnuRunResult", [this] { mnuRunResult_Click(); });
-  bind("mnuRunShow", [this] { mnuRunShow_Click(); });
-  bind("mnuRunCreate", [this] { mnuRunCreate_Click(); });
-  bind("mnuRunCreateShow", [this] { mnuRunCreateShow_Click(); });
-  bind("mnuRunCreateRun", [this] { mnuRunCreateRun_Click(); });
-  bind("mnuRunSettings", [this] { mnuRunSettings_Click(); });
-  bind("mnuRunStop", [this] { pipeline_->mnuRunStop_Click(); });
-  bind("mnuToolsOptions", [this] { windows_->Options(); });
-  bind("mnuHelpTips", [this] { windows_->TipsAndTricks(); });
-  bind("mnuHelpTOD", [this] { windows_->TipOfDay(false); });
-  bind("mnuHelpAnalogHelp", [this] { mnuHelpAnalogHelp_Click(); });
-  bind("mnuHelpBrannock", [this] { mnuHelpBrannock_Click(); });
-  bind("mnuHelpProduct", [this] { mnuHelpProduct_Click(); });
-  bind("mnuHelpAbout", [this] { windows_->About(); });
+  bind(mnuFileExit, [this] { mnuFileExit_Click(); });
+  bind(mnuToolsDeleteURL, [this] { mnuToolsDeleteURL_Click(); });
+  bind(mnuToolsAnalogMessages, [this] { mnuToolsAnalogMessages_Click(); });
+  bind(mnuRunAnalog, [this] { mnuRunAnalog_Click(); });
+  bind(mnuRunResult, [this] { mnuRunResult_Click(); });
+  bind(mnuRunShow, [this] { mnuRunShow_Click(); });
+  bind(mnuRunCreate, [this] { mnuRunCreate_Click(); });
+  bind(mnuRunCreateShow, [this] { mnuRunCreateShow_Click(); });
+  bind(mnuRunCreateRun, [this] { mnuRunCreateRun_Click(); });
+  bind(mnuRunSettings, [this] { mnuRunSettings_Click(); });
+  bind(mnuRunStop, [this] { pipeline_->mnuRunStop_Click(); });
+  bind(mnuToolsOptions, [this] { windows_->Options(); });
+  bind(mnuHelpTips, [this] { windows_->TipsAndTricks(); });
+  bind(mnuHelpTOD, [this] { windows_->TipOfDay(false); });
+  bind(mnuHelpAnalogHelp, [this] { mnuHelpAnalogHelp_Click(); });
+  bind(mnuHelpBrannock, [this] { mnuHelpBrannock_Click(); });
+  bind(mnuHelpProduct, [this] { mnuHelpProduct_Click(); });
+  bind(mnuHelpAbout, [this] { windows_->About(); });
 }
 
 // Paging keys work from anywhere in the window, like the menu's keys.
@@ -213,8 +218,8 @@ bool MForm::eventFilter(QObject *watched, QEvent *event) {
   return false;
 }
 
-QAction *MForm::menuEntry(const QString &name, int index) const {
-  return menuEntries_.value(entryKey(name, index));
+QAction *MForm::menuEntry(MenuName entry, int index) const {
+  return menuEntries_.value(entryKey(QString::fromLatin1(entry.name), index));
 }
 
 void MForm::BuildToolbar() {
@@ -227,18 +232,18 @@ void MForm::BuildToolbar() {
     QAction *button = toolB_->addAction(images_.value(QString::fromLatin1(def.image)), key);
     button->setObjectName(key);
     button->setToolTip(QString::fromUtf8(def.tooltip));
-    connect(button, &QAction::triggered, this, [this, key] { ToolB_ButtonClick(key); });
+    connect(button, &QAction::triggered, this,
+            [this, &def] { ToolB_ButtonClick(ToolButtonKey{def.key}); });
     toolButtons_.insert(key, button);
-    if (key == QLatin1String("Save") || key == QLatin1String("Stop") ||
-        key == QLatin1String("ConSet"))
+    if (def.separatorAfter)
       toolB_->addSeparator();
   }
 }
 
-void MForm::ToolB_ButtonClick(const QString &key) {
+void MForm::ToolB_ButtonClick(ToolButtonKey key) {
   for (const ToolButtonDef &def : toolbarTable())
-    if (key == QLatin1String(def.key))
-      menuEntry(QString::fromLatin1(def.menuEntry))->trigger();
+    if (std::strcmp(def.key, key.key) == 0)
+      menuEntry(MenuName{def.menuEntry})->trigger();
 }
 
 void MForm::BuildStatusBar() {
@@ -330,18 +335,18 @@ void MForm::MainTab_Click() {
 }
 
 void MForm::SetMode(bool offline) {
-  menuEntry(QStringLiteral("mnuFileOffline"))->setChecked(offline);
+  menuEntry(MenuEntries::mnuFileOffline)->setChecked(offline);
   SetPanelText(QStringLiteral("Mode"),
                offline ? QStringLiteral("offline") : QStringLiteral("online"));
   globals().Settings.Options.OfflineMode = offline ? kTrue16 : kFalse16;
-  toolButton(QStringLiteral("ConSet"))
+  toolButton(ToolButtons::ConSet)
       ->setIcon(images_.value(offline ? QStringLiteral("ConNo") : QStringLiteral("ConYes")));
 }
 
 void MForm::UpdateShortCutMenu() {
   const auto &recent = globals().Settings.RecentFiles;
   for (int i = 0; i < kQuickMenuCount; ++i) {
-    QAction *entry = menuEntry(QStringLiteral("mnuFileQuick"), i);
+    QAction *entry = menuEntry(MenuEntries::mnuFileQuick, i);
     const bool used = !recent[i].Path.isEmpty();
     if (used)
       entry->setText(recent[i].Name);
@@ -397,13 +402,13 @@ bool MForm::OpenWithShell(const QString &file) {
 
 // While a run goes on, only Stop is offered.
 void MForm::RunStateChanged(bool running) {
-  for (const char *name :
-       {"mnuRunAnalog", "mnuRunResult", "mnuRunCreate", "mnuRunCreateRun", "mnuRunSettings"})
-    menuEntry(QString::fromLatin1(name))->setEnabled(!running);
-  menuEntry(QStringLiteral("mnuRunStop"))->setEnabled(running);
+  using namespace MenuEntries;
+  for (MenuName entry : {mnuRunAnalog, mnuRunResult, mnuRunCreate, mnuRunCreateRun, mnuRunSettings})
+    menuEntry(entry)->setEnabled(!running);
+  menuEntry(mnuRunStop)->setEnabled(running);
+  // A button is offered exactly when the entry it runs is.
   for (const ToolButtonDef &def : toolbarTable())
-    if (const QString entry = QString::fromLatin1(def.menuEntry); entry.startsWith(u"mnuRun"))
-      toolButtons_.value(QString::fromLatin1(def.key))->setEnabled(menuEntry(entry)->isEnabled());
+    toolButton(ToolButtonKey{def.key})->setEnabled(menuEntry(MenuName{def.menuEntry})->isEnabled());
 }
 
 void MForm::mnuRunAnalog_Click() {
@@ -676,7 +681,7 @@ void MForm::SortRestart_Click() {
 // ---- Menu entries ------------------------------------------------------------
 
 void MForm::mnuFileOffline_Click() {
-  menuEntry(QStringLiteral("mnuFileOffline"))->trigger();
+  menuEntry(MenuEntries::mnuFileOffline)->trigger();
 }
 
 void MForm::mnuFileExit_Click() {

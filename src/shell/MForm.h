@@ -5,6 +5,7 @@
 #include "FieldControls.h"
 #include "FileDialogs.h"
 #include "ListEditors.h"
+#include "MainWindowTables.h"
 #include "platform/Result.h"
 #include "profile/Profile.h"
 #include "runs/RunPipeline.h"
@@ -80,8 +81,10 @@ public:
   QWidget *MCont(int index) const;
   QWidget *FrontPage() const;
   QToolBar *ToolB() const { return toolB_; }
-  QAction *toolButton(const QString &key) const { return toolButtons_.value(key); }
-  QAction *menuEntry(const QString &name, int index = -1) const;
+  QAction *toolButton(ToolButtonKey key) const {
+    return toolButtons_.value(QString::fromLatin1(key.key));
+  }
+  QAction *menuEntry(MenuName entry, int index = -1) const;
   // The status bar's panels by key ("Main", "Mode", ...); runs write theirs
   // through the same SetPanelText.
   QString panelText(const QString &key) const;
@@ -108,7 +111,7 @@ public:
   // previous page to the front, wrapping around.
   void PageForward();
   void PageBack();
-  void ToolB_ButtonClick(const QString &key);
+  void ToolB_ButtonClick(ToolButtonKey key);
 
   // List editors: ListEditors decides, these read the page's fields and
   // show its answers.

@@ -49,7 +49,7 @@ TEST_F(WindowRun, RunAndShowResultProducesOpensAndAnnouncesTheReport) {
   QString statusAtAnnouncement;
   messages.onShow = [&] { statusAtAnnouncement = panel("Status"); };
 
-  window->menuEntry(QStringLiteral("mnuRunResult"))->trigger();
+  window->menuEntry(MenuEntries::mnuRunResult)->trigger();
   EXPECT_EQ(panel("Main"), QStringLiteral("running Analog..."));
   EXPECT_EQ(panel("Status"), QStringLiteral("running"));
   ASSERT_TRUE(finish());
@@ -78,7 +78,7 @@ TEST_F(WindowRun, RunAndShowResultProducesOpensAndAnnouncesTheReport) {
   // announcement switched off, beeps or shows a message.
   globals().Settings.Options.NoFinishAnnounce = kTrue16;
   QFile::remove(report);
-  window->ToolB_ButtonClick(QStringLiteral("Run"));
+  window->ToolB_ButtonClick(ToolButtons::Run);
   ASSERT_TRUE(finish());
   EXPECT_TRUE(QFile::exists(report));
   EXPECT_EQ(desktop.opened.size(), 1);
@@ -87,9 +87,9 @@ TEST_F(WindowRun, RunAndShowResultProducesOpensAndAnnouncesTheReport) {
 
   // "Show Results" opens the same report; "Show the config file" opens
   // analog.cfg in the editor.
-  window->ToolB_ButtonClick(QStringLiteral("See"));
+  window->ToolB_ButtonClick(ToolButtons::See);
   EXPECT_EQ(desktop.opened, (QStringList{report, report}));
-  window->menuEntry(QStringLiteral("mnuRunCreateShow"))->trigger();
+  window->menuEntry(MenuEntries::mnuRunCreateShow)->trigger();
   EXPECT_EQ(desktop.edited, QStringList{programDir() + QStringLiteral("analog.cfg")});
 }
 
@@ -97,7 +97,7 @@ TEST_F(WindowRun, RunAndShowResultProducesOpensAndAnnouncesTheReport) {
 // from the menu.
 TEST_F(WindowRun, TheRunDialogsPeriodStaysForLaterRuns) {
   globals().Settings.Options.NoFinishAnnounce = kTrue16;
-  window->ToolB_ButtonClick(QStringLiteral("RunAndSettings"));
+  window->ToolB_ButtonClick(ToolButtons::RunAndSettings);
   auto *frmSett = window->findChild<RunDialog *>(QStringLiteral("frmSett"));
   ASSERT_NE(frmSett, nullptr);
   EXPECT_TRUE(frmSett->isModal());
@@ -110,7 +110,7 @@ TEST_F(WindowRun, TheRunDialogsPeriodStaysForLaterRuns) {
   EXPECT_EQ(desktop.opened, QStringList{programDir() + QStringLiteral("./Report.html")});
 
   QFile::remove(cfg);
-  window->menuEntry(QStringLiteral("mnuRunAnalog"))->trigger();
+  window->menuEntry(MenuEntries::mnuRunAnalog)->trigger();
   ASSERT_TRUE(finish());
   EXPECT_TRUE(readText(cfg).contains(QStringLiteral("FROM -00-00-07\r\nTO -00-00-00\r\n")));
   EXPECT_EQ(desktop.opened.size(), 1);
@@ -122,7 +122,7 @@ protected:
   void SetUp() override {
     WindowRun::SetUp();
     globals().Settings.Options.NoFinishAnnounce = kTrue16;
-    window->menuEntry(QStringLiteral("mnuRunAnalog"))->trigger();
+    window->menuEntry(MenuEntries::mnuRunAnalog)->trigger();
     ASSERT_TRUE(finish());
     oldReport = readText(report());
     ASSERT_FALSE(oldReport.isEmpty());
@@ -132,20 +132,18 @@ protected:
     window->InitWindow();
   }
   QString report() const { return programDir() + QStringLiteral("./Report.html"); }
-  bool enabled(const char *entry) const {
-    return window->menuEntry(QLatin1String(entry))->isEnabled();
-  }
+  bool enabled(const char *entry) const { return window->menuEntry(MenuName{entry})->isEnabled(); }
   QString oldReport;
 };
 
 TEST_F(BlockedWindowRun, WhileARunGoesOnOnlyStopIsOfferedAndStopKeepsTheOldReport) {
   EXPECT_FALSE(enabled("mnuRunStop"));
-  window->menuEntry(QStringLiteral("mnuRunAnalog"))->trigger();
+  window->menuEntry(MenuEntries::mnuRunAnalog)->trigger();
   EXPECT_TRUE(window->Pipeline().Busy());
   for (const char *entry : {"mnuRunAnalog", "mnuRunResult", "mnuRunCreateRun", "mnuRunSettings"})
     EXPECT_FALSE(enabled(entry)) << entry;
-  EXPECT_FALSE(window->toolButton(QStringLiteral("Run"))->isEnabled());
-  EXPECT_TRUE(window->toolButton(QStringLiteral("Stop"))->isEnabled());
+  EXPECT_FALSE(window->toolButton(ToolButtons::Run)->isEnabled());
+  EXPECT_TRUE(window->toolButton(ToolButtons::Stop)->isEnabled());
   EXPECT_TRUE(enabled("mnuRunStop"));
 
   // Closing asks first; No keeps the window and the run.
@@ -157,7 +155,7 @@ TEST_F(BlockedWindowRun, WhileARunGoesOnOnlyStopIsOfferedAndStopKeepsTheOldRepor
   EXPECT_EQ(messages.shown.back().title, QStringLiteral("Kestrum"));
   EXPECT_TRUE(window->Pipeline().Busy());
 
-  window->ToolB_ButtonClick(QStringLiteral("Stop"));
+  window->ToolB_ButtonClick(ToolButtons::Stop);
   ASSERT_TRUE(finish());
   EXPECT_EQ(panel("Status"), QStringLiteral("stopped"));
   EXPECT_EQ(panel("Main"), QStringLiteral("Analog run stopped"));
@@ -171,7 +169,7 @@ TEST_F(WindowRun, NoRunStartsWithoutTheControl) {
   window = std::make_unique<MForm>(MFormServices{&messages, &dialogs, &desktop, false});
   ASSERT_TRUE(window->OpenData().ok());
   window->InitWindow();
-  window->menuEntry(QStringLiteral("mnuRunResult"))->trigger();
+  window->menuEntry(MenuEntries::mnuRunResult)->trigger();
   EXPECT_FALSE(window->Pipeline().Busy());
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].title, QStringLiteral("Kestrum error"));
@@ -184,7 +182,7 @@ TEST_F(WindowRun, NoRunStartsWithoutTheControl) {
 TEST_F(WindowRun, WhenNothingCanOpenTheReportItsPathIsShown) {
   globals().Settings.Options.NoFinishAnnounce = kTrue16;
   desktop.openSucceeds = false;
-  window->menuEntry(QStringLiteral("mnuRunResult"))->trigger();
+  window->menuEntry(MenuEntries::mnuRunResult)->trigger();
   ASSERT_TRUE(finish());
   const QString report = programDir() + QStringLiteral("./Report.html");
   ASSERT_EQ(messages.shown.size(), 1u);

@@ -215,7 +215,7 @@ TEST_F(MainWindow, MenusFollowTheMenuTable) {
       continue;
     }
     if (!def.topLevel) {
-      EXPECT_EQ(action, window->menuEntry(QString::fromLatin1(def.name), def.index));
+      EXPECT_EQ(action, window->menuEntry(MenuName{def.name}, def.index));
     }
     if (def.index < 0) {
       EXPECT_EQ(action->text(), QString::fromUtf8(def.caption));
@@ -223,7 +223,7 @@ TEST_F(MainWindow, MenusFollowTheMenuTable) {
     EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromLatin1(def.shortcut)));
   }
   for (int i = 0; i < kQuickMenuCount; ++i)
-    EXPECT_FALSE(window->menuEntry(QStringLiteral("mnuFileQuick"), i)->isVisible());
+    EXPECT_FALSE(window->menuEntry(MenuEntries::mnuFileQuick, i)->isVisible());
 }
 
 // A menu key runs its entry also while a text box, a combo box or the
@@ -242,7 +242,7 @@ TEST_F(MainWindow, MenuKeysRunTheirEntriesWhereverTheFocusIs) {
   for (const MenuEntryDef &def : menuTable()) {
     if (!*def.shortcut)
       continue;
-    QAction *entry = window->menuEntry(QString::fromLatin1(def.name), def.index);
+    QAction *entry = window->menuEntry(MenuName{def.name}, def.index);
     for (QWidget *widget : focused) {
       for (int page = 0; page < window->MainTab()->count(); ++page)
         if (window->MCont(page)->isAncestorOf(widget))
@@ -294,7 +294,7 @@ TEST_F(MainWindow, CtrlASelectsTheTextInTextFieldsAndRunsAnalogElsewhere) {
   line->setText(QStringLiteral("typed"));
   combo->setEditText(QStringLiteral("COMBINED"));
   multi->setPlainText(QStringLiteral("LOGFILE a.log"));
-  QAction *run = window->menuEntry(QStringLiteral("mnuRunResult"));
+  QAction *run = window->menuEntry(MenuEntries::mnuRunResult);
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     for (int page = 0; page < window->MainTab()->count(); ++page)
@@ -481,13 +481,13 @@ TEST_F(MainWindow, MenuEntriesOpenTheirDialogs) {
   for (const auto &c : cases) {
     windows.shown.clear();
     messages.shown.clear();
-    window->menuEntry(QString::fromLatin1(c.entry))->trigger();
+    window->menuEntry(MenuName{c.entry})->trigger();
     EXPECT_EQ(windows.shown, QStringList{QString::fromLatin1(c.dialog)}) << c.entry;
     EXPECT_TRUE(messages.shown.empty());
   }
   // The DNS clean-up window is not modal: one instance, shown again.
-  window->menuEntry(QStringLiteral("mnuToolsDeleteURL"))->trigger();
-  window->menuEntry(QStringLiteral("mnuToolsDeleteURL"))->trigger();
+  window->menuEntry(MenuEntries::mnuToolsDeleteURL)->trigger();
+  window->menuEntry(MenuEntries::mnuToolsDeleteURL)->trigger();
   const auto cleanups = window->findChildren<DeleteUnresolvedWindow *>();
   ASSERT_EQ(cleanups.size(), 1);
   EXPECT_TRUE(cleanups[0]->isVisible());
@@ -523,7 +523,7 @@ TEST_F(MainWindow, ToolbarButtonsRunTheirMenuEntries) {
   EXPECT_EQ(keys, (QStringList{"New", "Open", "Save", "Run", "RunAndSee", "RunAndSettings", "Stop",
                                "ConSet", "See"}));
   for (const ToolButtonDef &def : toolbarTable()) {
-    QAction *button = window->toolButton(QString::fromLatin1(def.key));
+    QAction *button = window->toolButton(ToolButtonKey{def.key});
     EXPECT_EQ(button->toolTip(), QString::fromUtf8(def.tooltip));
     // Stop is offered only while a run goes on.
     const bool idle = QLatin1String(def.key) == QLatin1String("Stop");
@@ -531,13 +531,13 @@ TEST_F(MainWindow, ToolbarButtonsRunTheirMenuEntries) {
     if (idle)
       continue;
     int triggered = 0;
-    auto connection = QObject::connect(window->menuEntry(QString::fromLatin1(def.menuEntry)),
+    auto connection = QObject::connect(window->menuEntry(MenuName{def.menuEntry}),
                                        &QAction::triggered, [&] { ++triggered; });
     button->trigger();
     QObject::disconnect(connection);
     EXPECT_EQ(triggered, 1) << def.key;
   }
-  window->ToolB_ButtonClick(QStringLiteral("NoSuchKey")); // does nothing
+  window->ToolB_ButtonClick(ToolButtonKey{"NoSuchKey"}); // does nothing
 }
 
 TEST_F(MainWindow, StatusBarPanelsStartWithTheirTexts) {
@@ -549,17 +549,17 @@ TEST_F(MainWindow, StatusBarPanelsStartWithTheirTexts) {
 TEST_F(MainWindow, SetModeShowsTheModeEverywhere) {
   for (bool offline : {true, false, true}) {
     window->SetMode(offline);
-    EXPECT_EQ(window->menuEntry(QStringLiteral("mnuFileOffline"))->isChecked(), offline);
+    EXPECT_EQ(window->menuEntry(MenuEntries::mnuFileOffline)->isChecked(), offline);
     EXPECT_EQ(window->panelText(QStringLiteral("Mode")), offline ? "offline" : "online");
     EXPECT_EQ(globals().Settings.Options.OfflineMode, offline ? kTrue16 : kFalse16);
     EXPECT_EQ(
-        window->toolButton(QStringLiteral("ConSet"))->icon().cacheKey(),
+        window->toolButton(ToolButtons::ConSet)->icon().cacheKey(),
         window->image(offline ? QStringLiteral("ConNo") : QStringLiteral("ConYes")).cacheKey());
   }
   // The connection button switches to the opposite of the check mark.
-  window->ToolB_ButtonClick(QStringLiteral("ConSet"));
+  window->ToolB_ButtonClick(ToolButtons::ConSet);
   EXPECT_EQ(window->panelText(QStringLiteral("Mode")), QStringLiteral("online"));
-  window->ToolB_ButtonClick(QStringLiteral("ConSet"));
+  window->ToolB_ButtonClick(ToolButtons::ConSet);
   EXPECT_EQ(window->panelText(QStringLiteral("Mode")), QStringLiteral("offline"));
 }
 
@@ -584,7 +584,7 @@ TEST_F(MainWindow, HelpButtonsOpenTheirFilesInTheProgramFolder) {
   const QString dirPath = globals().ProgramDir;
   window->controls().get<QPushButton>(QStringLiteral("ButShowHirarchical"))->click();
   window->controls().get<QPushButton>(QStringLiteral("ButUseQuickDNS"))->click();
-  window->menuEntry(QStringLiteral("mnuHelpAnalogHelp"))->trigger();
+  window->menuEntry(MenuEntries::mnuHelpAnalogHelp)->trigger();
   EXPECT_EQ(desktop.opened, (QStringList{dirPath + "docs/hierreps.html", dirPath + "QuickDNS.html",
                                          dirPath + "docs/Readme.html"}));
 
@@ -614,14 +614,14 @@ TEST_F(MainWindow, ShowHelpOpensTheInformationWindowWithoutBlocking) {
 TEST_F(MainWindow, FileSaveWritesTheProfileOrSaysItCouldNot) {
   globals().CurrentProfilePath = path(QStringLiteral("Saved.Kestrum"));
   window->controls().get<QLineEdit>(QStringLiteral("DummyT"), 0)->setText(QStringLiteral("Mine"));
-  window->menuEntry(QStringLiteral("mnuFileSave"))->trigger();
+  window->menuEntry(MenuEntries::mnuFileSave)->trigger();
   EXPECT_TRUE(QFile::exists(globals().CurrentProfilePath));
   EXPECT_EQ(window->windowTitle(),
             QStringLiteral("Kestrum - Mine (%1)").arg(globals().CurrentProfilePath));
   EXPECT_TRUE(messages.shown.empty());
 
   globals().CurrentProfilePath = dir.path();
-  window->menuEntry(QStringLiteral("mnuFileSave"))->trigger();
+  window->menuEntry(MenuEntries::mnuFileSave)->trigger();
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].text, QStringLiteral("Could not save file"));
   EXPECT_EQ(messages.shown[0].title, QStringLiteral("Error"));
@@ -646,7 +646,7 @@ TEST_F(MainWindow, SavingATemplateAsksForANewFile) {
     globals().Settings.Options.LastDir = QStringLiteral("/start/");
     dialogs.asked.clear();
     dialogs.answer = c.answer;
-    window->menuEntry(QStringLiteral("mnuFileSave"))->trigger();
+    window->menuEntry(MenuEntries::mnuFileSave)->trigger();
     EXPECT_EQ(dialogs.asked, QStringList{QStringLiteral("Save Kestrum Files|/start/")});
     EXPECT_EQ(globals().CurrentProfilePath, c.savedTo);
     EXPECT_EQ(QFile::exists(chosen), !c.answer.isEmpty());

@@ -75,7 +75,7 @@ TEST_F(RecentFilesMenu, SavingRefreshesTheListTitleAndMenu) {
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Kestrum - Third (%1)").arg(target));
   const QStringList names = {"Third", "name0", "name1"};
   for (int i = 0; i < 6; ++i) {
-    QAction *entry = window->menuEntry(QStringLiteral("mnuFileQuick"), i);
+    QAction *entry = window->menuEntry(MenuEntries::mnuFileQuick, i);
     EXPECT_EQ(entry->isVisible(), i < 3) << i;
     if (i < 3) {
       EXPECT_EQ(entry->text(), names[i]);

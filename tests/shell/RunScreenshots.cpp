@@ -67,7 +67,7 @@ int main(int argc, char *argv[]) {
       QTimer::singleShot(500, &window, [&, run] {
         saved(QGuiApplication::primaryScreen()->grabWindow(0), "run-menu-during-a-run.png");
         run->close();
-        window.menuEntry(QStringLiteral("mnuRunStop"))->trigger();
+        window.menuEntry(MenuEntries::mnuRunStop)->trigger();
         QTimer::singleShot(1500, &window, [&] {
           save(&window, "main-window-run-stopped.png");
           QTimer::singleShot(1000, qApp, &QApplication::quit);

@@ -250,7 +250,7 @@ TEST_F(WindowBinding, InitWindowShowsTheStoredModeAndTheProfile) {
     globals().Settings.Options.OfflineMode = stored;
     window->InitWindow();
     const bool offline = stored != 0;
-    EXPECT_EQ(window->menuEntry(QStringLiteral("mnuFileOffline"))->isChecked(), offline) << stored;
+    EXPECT_EQ(window->menuEntry(MenuEntries::mnuFileOffline)->isChecked(), offline) << stored;
     EXPECT_EQ(window->panelText(QStringLiteral("Mode")),
               offline ? QStringLiteral("offline") : QStringLiteral("online"))
         << stored;
@@ -258,7 +258,7 @@ TEST_F(WindowBinding, InitWindowShowsTheStoredModeAndTheProfile) {
   globals().Settings.Options.OfflineMode = kTrue16;
   window->profile().Settings.ProfileName = QStringLiteral("Shown");
   window->InitWindow();
-  EXPECT_TRUE(window->menuEntry(QStringLiteral("mnuFileOffline"))->isChecked());
+  EXPECT_TRUE(window->menuEntry(MenuEntries::mnuFileOffline)->isChecked());
   EXPECT_EQ(window->panelText(QStringLiteral("Mode")), QStringLiteral("offline"));
   EXPECT_EQ(window->controls().get<QLineEdit>(QStringLiteral("DummyT"), 0)->text(),
             QStringLiteral("Shown"));
