@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <functional>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +30,44 @@ inline void writeAll(const QString &path, const QByteArray &bytes) {
   file.open(QIODevice::WriteOnly | QIODevice::Truncate);
   file.write(bytes);
 }
+
+// A small tmpfs mounted on a temporary folder (root only), unmounted when
+// the object goes: a disk that a test can fill up.
+class SmallDisk {
+public:
+  // size: the tmpfs's size option ("64k").
+  bool mount(const char *size = "256k") {
+    const QByteArray options = QByteArray("mode=0755,size=") + size;
+    mounted_ = ::geteuid() == 0 && dir_.isValid() &&
+               ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0,
+                       options.constData()) == 0;
+    return mounted_;
+  }
+  ~SmallDisk() {
+    if (mounted_)
+      ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+  }
+  SmallDisk() = default;
+  SmallDisk(const SmallDisk &) = delete;
+  SmallDisk &operator=(const SmallDisk &) = delete;
+
+  QString path() const { return dir_.path(); }
+  QString filePath(const QString &name) const { return dir_.filePath(name); }
+  // Takes every free block left (the file "filler").
+  bool fill() const {
+    QFile filler(dir_.filePath(QStringLiteral("filler")));
+    if (!filler.open(QIODevice::WriteOnly))
+      return false;
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    return true;
+  }
+
+private:
+  QTemporaryDir dir_;
+  bool mounted_ = false;
+};
 
 // Runs fn as the user "nobody" (uid/gid 65534) in a child process when root,
 // so that permission checks apply; as the current user otherwise. Answers

@@ -4,6 +4,7 @@
 // changes what the name stood for.
 
 #include "ProgramFolderCopy.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -39,35 +39,6 @@ QString fingerprint(const QString &path) {
       .arg(st.st_mtim.tv_nsec)
       .arg(QFileInfo(path).symLinkTarget());
 }
-
-// A tmpfs too small for one more profile, holding Good.Kestrum.
-class FullDisk {
-public:
-  explicit FullDisk(const QString &dir) : dir_(dir) {}
-  ~FullDisk() {
-    if (mounted_)
-      ::umount2(QFile::encodeName(dir_).constData(), MNT_DETACH);
-  }
-  bool make(const QString &profile) {
-    if (!isRoot() || !QDir().mkpath(dir_))
-      return false;
-    mounted_ = ::mount("tmpfs", QFile::encodeName(dir_).constData(), "tmpfs", 0,
-                       "size=64k,mode=0755") == 0;
-    if (!mounted_ || !QFile::copy(profile, dir_ + QStringLiteral("/Good.Kestrum")))
-      return false;
-    QFile filler(dir_ + QStringLiteral("/filler"));
-    if (!filler.open(QIODevice::WriteOnly))
-      return false;
-    const QByteArray block(4096, 'x');
-    while (filler.write(block) == block.size() && filler.flush()) {
-    }
-    return true;
-  }
-
-private:
-  QString dir_;
-  bool mounted_ = false;
-};
 
 struct HostileCase {
   const char *name;
@@ -239,11 +210,14 @@ QString dumpValue(const ProgramFolderCopy &folder, const QString &profile, const
 TEST(CliHostileFile, FullDiskSaysWhyAndKeepsTheProfile) {
   ProgramFolderCopy folder;
   ASSERT_TRUE(folder.ok());
-  const QString disk = folder.file(QStringLiteral("small-disk"));
-  FullDisk full(disk);
-  if (!full.make(folder.defaultTemplate()))
+  // A disk too small for one more profile, holding Good.Kestrum.
+  kestrum::test::SmallDisk small;
+  if (!small.mount("64k"))
     GTEST_SKIP() << "mounting a small tmpfs needs root";
-  const QString profile = disk + QStringLiteral("/Good.Kestrum");
+  const QString disk = small.path();
+  const QString profile = small.filePath(QStringLiteral("Good.Kestrum"));
+  ASSERT_TRUE(QFile::copy(folder.defaultTemplate(), profile));
+  ASSERT_TRUE(small.fill());
   const QString before = fingerprint(profile);
 
   const auto run = folder.cli({QStringLiteral("set"), profile, QStringLiteral("ProfileName=x")});

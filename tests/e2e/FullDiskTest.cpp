@@ -26,45 +26,15 @@
 
 #include <cctype>
 #include <functional>
-#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace kestrum;
 using kestrum::test::FtpTestServer;
 using kestrum::test::readAll;
 using kestrum::test::sampleBytes;
+using kestrum::test::SmallDisk;
 
 namespace {
-
-// A tmpfs mounted on a temporary folder, unmounted when the object goes.
-class SmallDisk {
-public:
-  bool mount() {
-    mounted_ = ::geteuid() == 0 && dir_.isValid() &&
-               ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0,
-                       "size=256k,mode=0755") == 0;
-    return mounted_;
-  }
-  ~SmallDisk() {
-    if (mounted_)
-      ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
-  }
-  QString path() const { return dir_.path(); }
-  // Takes every free block left.
-  bool fill() const {
-    QFile filler(dir_.filePath(QStringLiteral("filler")));
-    if (!filler.open(QIODevice::WriteOnly))
-      return false;
-    const QByteArray block(4096, 'x');
-    while (filler.write(block) == block.size() && filler.flush()) {
-    }
-    return true;
-  }
-
-private:
-  QTemporaryDir dir_;
-  bool mounted_ = false;
-};
 
 class RecordedMessages : public Messages {
 public:

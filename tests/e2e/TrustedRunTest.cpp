@@ -5,6 +5,7 @@
 
 #include "IncludeTrees.h"
 #include "ProgramFolderCopy.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,7 +18,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -293,14 +293,9 @@ TEST_F(TrustedRun, SigtermStopsTheAnalyserAndKeepsTheOldReport) {
 // A report cut short by a full disk is a failed run, and the old report
 // (on the same disk) stays whole. Needs a small tmpfs, so root.
 TEST_F(TrustedRun, AReportCutByAFullDiskFailsAndTheOldOneStays) {
-  QTemporaryDir mountPoint;
-  const QByteArray where = QFile::encodeName(mountPoint.path());
-  if (::geteuid() != 0 || ::mount("tmpfs", where.constData(), "tmpfs", 0, "size=96k") != 0)
+  kestrum::test::SmallDisk mountPoint;
+  if (!mountPoint.mount("96k"))
     GTEST_SKIP() << "needs root to mount a small tmpfs";
-  struct Unmount {
-    QByteArray at;
-    ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
-  } unmount{where};
   const QString target = mountPoint.filePath(QStringLiteral("site.html"));
   ASSERT_TRUE(writeText(target, "<html><body>the old report</body></html>\n"));
   const QByteArray old = bytesOf(target);
