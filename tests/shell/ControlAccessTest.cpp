@@ -42,9 +42,10 @@ using ControlAccess = ShellFixture;
 // The widget class each control kind is said to be built as is the class the
 // page table builds it as: a field control never comes back null.
 template <Field F> void expectFieldControl(const MForm &window) {
-  if constexpr (kHasFieldWidget<F>)
+  if constexpr (kHasFieldWidget<F>) {
     EXPECT_NE(window.fieldControl<F>(), nullptr)
         << profileFields()[size_t(F)].name << " is not a " << typeid(FieldWidget<F>).name();
+  }
 }
 
 template <size_t... I> void expectFieldControls(const MForm &window, std::index_sequence<I...>) {
