@@ -13,6 +13,7 @@
 #include "runs/DnsCleanup.h"
 #include "runs/FetchLogs.h"
 #include "runs/RunPipeline.h"
+#include "runs/RunRecord.h"
 #include "runs/TimeSpecs.h"
 #include "shell/Globals.h"
 #include "shell/TellurixHost.h"
@@ -423,6 +424,7 @@ int run(const ParsedCommandLine &args) {
   inputs.NoFinishAnnounce = options.NoFinishAnnounce != 0;
   inputs.TimeSpecs = g.TimeSpecs;
   inputs.ProfileName = QFileInfo(args.arguments()[0]).absoluteFilePath();
+  inputs.Trigger = QStringLiteral("cli");
   inputs.WaitForOtherRun = !noWait;
   ConsoleRunFront front(inputs);
   RunMessages messages;
@@ -518,6 +520,41 @@ int dnsClean(const ParsedCommandLine &args) {
   return kExitOk;
 }
 
+// The program folder's run record as a table, newest last: all runs, or
+// those of PROFILE; the last N (20 unless -n says otherwise, 0 for all).
+// A failed run's reason follows on its own line.
+int runs(const ParsedCommandLine &args) {
+  int count = 20;
+  if (args.isSet("number")) {
+    bool ok = false;
+    count = args.value("number").toInt(&ok);
+    if (!ok || count < 0)
+      return usage(QStringLiteral("-n takes a number of runs (0 for all)"));
+  }
+  QList<RunRecordEntry> entries;
+  if (Result r = ReadRunRecord(globals().ProgramDir, entries); !r.ok())
+    return fail(r.error);
+  if (!args.arguments().isEmpty()) {
+    const QString profile = QFileInfo(args.arguments()[0]).absoluteFilePath();
+    entries.removeIf([&](const RunRecordEntry &e) { return e.profile != profile; });
+  }
+  if (count > 0 && entries.size() > count)
+    entries.remove(0, entries.size() - count);
+  const auto known = [](qint64 n) { return n < 0 ? QStringLiteral("-") : QString::number(n); };
+  std::printf("%-19s  %-8s  %-9s  %10s  %10s  %7s  %s\n", "START", "TRIGGER", "OUTCOME", "LINES",
+              "REQUESTS", "SECONDS", "PROFILE -> REPORT");
+  for (const RunRecordEntry &e : std::as_const(entries)) {
+    std::printf("%-19s  %-8s  %-9s  %10s  %10s  %7d  %s -> %s\n",
+                qUtf8Printable(e.start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+                qUtf8Printable(e.trigger), qUtf8Printable(e.outcome),
+                qUtf8Printable(known(e.linesRead)), qUtf8Printable(known(e.requests)), e.seconds,
+                qUtf8Printable(e.profile), qUtf8Printable(e.report));
+    if (!e.reason.isEmpty())
+      std::printf("    %s\n", qUtf8Printable(e.reason));
+  }
+  return kExitOk;
+}
+
 // Turns an analyser command file into a new profile made from the default
 // template, printing what became of its lines. An existing profile is only
 // replaced with --force; nothing is written when the file cannot be read.
@@ -605,6 +642,12 @@ const std::initializer_list<Command> kCommands = {
      "Makes PROFILE from the default template and the analyser command file\n"
      "ANALOG.CFG and prints what became of its lines; --force replaces PROFILE.",
      importConfig},
+    {"runs",
+     {{{"PROFILE", Arity::Optional}},
+      {{"number", "N", "show the last N runs (default 20, 0 for all)", 'n'}}},
+     "Prints the program folder's record of runs (runs.log), of all profiles\n"
+     "or of PROFILE: start, trigger, outcome, lines read, requests, seconds,\n"
+     "profile and report; a failed run's reason on the line below.", runs},
     {"help", {{{"COMMAND", Arity::Optional}}, {}},
      "Shows the usage of COMMAND, or of all commands.", help},
 };

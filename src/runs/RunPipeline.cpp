@@ -3,6 +3,7 @@
 #include "AnalyserMessages.h"
 #include "ChartFolder.h"
 #include "NumberText.h"
+#include "RunRecord.h"
 
 #include "platform/CommandLine.h"
 #include "profile/ConfigWriter.h"
@@ -179,6 +180,7 @@ void RunPipeline::mnuRunStop_Click() {
 
 void RunPipeline::BeginRun() {
   busy_ = true;
+  runStartTime_ = QDateTime::currentDateTime();
   stopping_ = false;
   waitAnnounced_ = false;
   downloadFailure_.clear();
@@ -191,6 +193,8 @@ void RunPipeline::BeginRun() {
 // Puts everything back the way it was before the run: the folder lock, the
 // current folder, the watched program.
 void RunPipeline::EndRun() {
+  if (outcome_.state != RunOutcome::None)
+    RecordRun();
   lockRetry_.stop();
   lockRetry_.disconnect();
   if (lock_)
@@ -201,6 +205,27 @@ void RunPipeline::EndRun() {
     QDir::setCurrent(savedDir_);
   busy_ = false;
   services_.front->RunStateChanged(false);
+}
+
+// Adds the run to the program folder's run record. A record that cannot be
+// written does not change the run's outcome; it is said on standard error.
+void RunPipeline::RecordRun() {
+  static const char *const kOutcomeWords[] = {"", "succeeded", "failed", "stopped"};
+  const RunInputs inputs = services_.front->Inputs();
+  RunRecordEntry entry;
+  entry.start = runStartTime_;
+  entry.profile = inputs.ProfileName;
+  entry.trigger = inputs.Trigger;
+  entry.outcome = QString::fromLatin1(kOutcomeWords[outcome_.state]);
+  entry.reason = outcome_.reasons.join(QStringLiteral("; "));
+  if (outcome_.counts.counted) {
+    entry.linesRead = outcome_.counts.linesRead;
+    entry.requests = outcome_.counts.requests;
+  }
+  entry.seconds = Elapsed();
+  entry.report = outcome_.report.isEmpty() ? QDir::cleanPath(ReportPath()) : outcome_.report;
+  if (Result r = AppendRunRecord(inputs.ProgramDir, entry); !r.ok())
+    qWarning("Kestrum: the run was not recorded: %s", qUtf8Printable(r.error));
 }
 
 void RunPipeline::FailRun(const QStringList &reasons, bool announce) {

@@ -10,6 +10,7 @@
 #include "platform/ProgramStart.h"
 #include "profile/Profile.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <QTimer>
@@ -32,6 +33,7 @@ struct RunInputs {
   QString TimeSpecs;
   QString ProfileName;         // named to a run that waits for this one
   bool WaitForOtherRun = true; // false: a run that finds the folder busy fails at once
+  QString Trigger = QStringLiteral("window"); // what started the run, for the run record
 };
 
 // The side of a run that the user sees: the window, or the console of
@@ -161,6 +163,7 @@ private:
   void OpenReport(const QString &report);
   void BeginRun();
   void EndRun();
+  void RecordRun();
   // announce: show the reasons in a message box (false: one has said them).
   void FailRun(const QStringList &reasons, bool announce = true);
   void AbandonRun();
@@ -182,6 +185,7 @@ private:
   bool waitAnnounced_ = false;
   RunOutcome outcome_;
   int32_t runStart_ = 0;
+  QDateTime runStartTime_; // the wall clock's time at the start, for the run record
   int32_t runningProgram_ = None;
   bool analyserFinished_ = false;
   QList<AnalyserMessage> problems_;

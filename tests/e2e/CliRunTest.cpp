@@ -41,6 +41,43 @@ TEST(CliRun, TheDefaultTemplateRunsPrintsItsStatusAndTheReportPath) {
       << qPrintable(run.err);
 }
 
+// Every run, succeeded or failed, is a line of the program folder's run
+// record, which "kestrum-cli runs" prints (of one profile, the last N).
+TEST(CliRun, EveryRunIsRecordedAndRunsPrintsTheRecord) {
+  ProgramFolderCopy folder;
+  ASSERT_TRUE(folder.ok());
+  const QString profile = folder.defaultTemplate();
+  ASSERT_EQ(folder.cli({QStringLiteral("run"), profile}).exitCode, 0);
+  ASSERT_EQ(
+      folder.cli({QStringLiteral("set"), profile, QStringLiteral("LogFile=./gone.log")}).exitCode,
+      0);
+  ASSERT_EQ(folder.cli({QStringLiteral("run"), profile}).exitCode, 1);
+
+  const QStringList record = readText(folder.file(QStringLiteral("runs.log")))
+                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(record.size(), 3) << qPrintable(record.join(QLatin1Char('\n')));
+  const QString report = folder.file(QStringLiteral("Report.html"));
+  EXPECT_TRUE(record[1].contains(QLatin1Char('\t') + profile +
+                                 QStringLiteral("\tcli\tsucceeded\t\t8525\t8226\t")))
+      << qPrintable(record[1]);
+  EXPECT_TRUE(record[1].endsWith(QLatin1Char('\t') + report)) << qPrintable(record[1]);
+  EXPECT_TRUE(record[2].contains(
+      QStringLiteral("\tcli\tfailed\tthe log file ./gone.log could not be opened\t")))
+      << qPrintable(record[2]);
+
+  const auto runs =
+      folder.cli({QStringLiteral("runs"), QStringLiteral("-n"), QStringLiteral("1"), profile});
+  ASSERT_EQ(runs.exitCode, 0) << qPrintable(runs.err);
+  const QStringList shown = runs.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(shown.size(), 3) << qPrintable(runs.out);
+  EXPECT_TRUE(shown[1].contains(QLatin1String(" failed "))) << qPrintable(shown[1]);
+  EXPECT_TRUE(shown[1].endsWith(profile + QStringLiteral(" -> ") + report)) << qPrintable(shown[1]);
+  EXPECT_EQ(shown[2], QStringLiteral("    the log file ./gone.log could not be opened"));
+  EXPECT_EQ(folder.cli({QStringLiteral("runs"), folder.file(QStringLiteral("Other.Kestrum"))})
+                .out.count(QLatin1Char('\n')),
+            1); // the heading alone
+}
+
 // The pie charts go into a folder named after the report, beside it, and
 // the report's images point there; the program folder gets no *.png.
 TEST(CliRun, ChartsGoIntoAFolderBesideTheReport) {

@@ -84,6 +84,10 @@ TEST_F(WindowRun, RunAndShowResultProducesOpensAndAnnouncesTheReport) {
   EXPECT_EQ(desktop.opened.size(), 1);
   EXPECT_EQ(messages.shown.size(), 2u);
   EXPECT_EQ(panel("Status"), QStringLiteral("editing"));
+  // Both runs are in the program folder's run record, started by the window.
+  EXPECT_EQ(readText(programDir() + QStringLiteral("runs.log"))
+                .count(QStringLiteral("\twindow\tsucceeded\t")),
+            2);
 
   // "Show Results" opens the same report; "Show the config file" opens
   // analog.cfg in the editor.
