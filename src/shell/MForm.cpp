@@ -375,7 +375,9 @@ void MForm::UpdateShortCutMenu() {
 
 void MForm::UpdateModifiedMark() {
   markCheckPending_ = false;
-  setWindowModified(document_->IsModified());
+  // Before the first profile the title has no place for the mark.
+  if (windowTitle().endsWith(QStringLiteral("[*]")))
+    setWindowModified(document_->IsModified());
 }
 
 void MForm::ShowStatus(const QString &text) {
