@@ -201,7 +201,8 @@ void MForm::PageBack() {
 
 // The menu's shortcut keys run their entries wherever the focus is in this
 // window, except that a text field keeps its own editing keys: Ctrl+A there
-// selects the text, and runs the analyser everywhere else.
+// selects the text, and runs the analyser everywhere else. Keys and clicks
+// also have the title's modified mark compared afterwards.
 bool MForm::eventFilter(QObject *watched, QEvent *event) {
   switch (event->type()) {
   case QEvent::KeyPress:
