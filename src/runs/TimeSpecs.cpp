@@ -117,6 +117,48 @@ std::optional<PeriodBoxProblem> CheckPeriodBoxes(int option, const PeriodBoxes &
   return std::nullopt;
 }
 
+namespace {
+
+// A row of boxes as a date: "26-10-01" from "2026", "10", "01"; a part
+// that carries its own sign ("-00", "+05") needs no separator.
+QString rowDate(const QString &year, const QString &month, const QString &day) {
+  QString date = yearForAnalyser(year);
+  for (const QString &part : {month, day}) {
+    if (part.isEmpty())
+      continue;
+    const bool signed_ = part.startsWith(QLatin1Char('-')) || part.startsWith(QLatin1Char('+'));
+    if (!date.isEmpty() && !signed_)
+      date += QLatin1Char('-');
+    date += part;
+  }
+  return date;
+}
+
+} // namespace
+
+std::optional<QString> PeriodText(int option, const PeriodBoxes &b) {
+  switch (option) {
+  case 0:
+  case 1: {
+    const QString from = rowDate(b.FD, b.FM, b.FY), to = rowDate(b.TD, b.TM, b.TY);
+    if (from.isEmpty() && to.isEmpty())
+      return QStringLiteral("whole log");
+    if (to.isEmpty())
+      return QStringLiteral("from %1").arg(from);
+    if (from.isEmpty())
+      return QStringLiteral("up to %1").arg(to);
+    return QStringLiteral("from %1 to %2").arg(from, to);
+  }
+  case 2: return QStringLiteral("last week");
+  case 3: return QStringLiteral("last 30 days");
+  case 4: return QStringLiteral("last 90 days");
+  case 5: return QStringLiteral("last 180 days");
+  case 6: return QStringLiteral("last 360 days");
+  case 7: return QStringLiteral("whole log");
+  default: return std::nullopt;
+  }
+}
+
 std::optional<QString> TimeSpecsForOption(int option, const PeriodBoxes &b) {
   switch (option) {
   case 0: // absolute

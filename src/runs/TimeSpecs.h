@@ -19,6 +19,12 @@ struct PeriodBoxes {
 
 std::optional<QString> TimeSpecsForOption(int option, const PeriodBoxes &boxes);
 
+// The period a run covers, in words, for the status bar: "whole log",
+// "last week", "last 30 days", "from 26-10-01 to 26-10-31", "from
+// -00-00-30 to -00-00-00", "up to 26-10-31", "from 26-10-01". nullopt for
+// an option outside 0..7, which leaves the period in force as it was.
+std::optional<QString> PeriodText(int option, const PeriodBoxes &boxes);
+
 // A box whose row the analyser could not read as a FROM or TO time.
 struct PeriodBoxProblem {
   int box = -1;    // 0..5: FD FM FY TD TM TY

@@ -12,6 +12,10 @@ namespace {
 
 const QString kTitle = QStringLiteral("Kestrum");
 
+QString NotAWholeProfile(const QString &path) {
+  return QStringLiteral("%1 is not a whole profile file: it is damaged or cut short.").arg(path);
+}
+
 void reportSaveFailure(Messages &messages) {
   messages.show(QStringLiteral("Could not save file"), MessageIcon::Exclamation,
                 QStringLiteral("Error"));
@@ -50,6 +54,12 @@ bool Document::CheckForChange() {
   return current != saved;
 }
 
+bool Document::IsModified() {
+  Profile shown = profile_;
+  view_.ReadWriteWindow(shown, false);
+  return encodeProfile(shown) != encodeProfile(savedProfile_);
+}
+
 bool Document::DoSaveChange() {
   if (!isTrue(g_.Settings.Options.AskToSave))
     return false;
@@ -59,9 +69,9 @@ bool Document::DoSaveChange() {
                          MessageIcon::Question, kTitle, MessageButtons::YesNoCancel)) {
   case MessageAnswer::Cancel: return true;
   case MessageAnswer::Yes:
-    // The operation goes on also when the user cancels the Save As dialog;
-    // a save that failed stops it, so the edits are not dropped.
-    return Save() == SaveOutcome::Failed;
+    // Only a completed save lets the operation go on: a cancelled Save As
+    // or a failed save stops it, so the edits are not dropped.
+    return Save() != SaveOutcome::Saved;
   default: return false;
   }
 }
@@ -71,10 +81,16 @@ bool Document::DoSaveChange() {
 void Document::mnuFileNew_Click() {
   if (DoSaveChange())
     return;
+  // The dialog leaves its choice in CurrentProfilePath. The current path is
+  // put back before the load, so a choice that cannot be read leaves the
+  // profile, its path and Save as they were.
+  const QString current = g_.CurrentProfilePath;
   view_.ShowNewOpen();
+  const QString chosen = g_.CurrentProfilePath;
+  g_.CurrentProfilePath = current;
   // After a cancelled dialog this reloads the current profile from its
   // file: edits that were not saved are dropped.
-  Load(g_.CurrentProfilePath);
+  Load(chosen);
 }
 
 void Document::mnuFileOpen_Click() {
@@ -100,9 +116,12 @@ void Document::mnuFileImport_Click() {
   const QString templatePath = g_.ProgramDir + QStringLiteral("Template/Default.Kestrum");
   Profile templateProfile;
   bool complete = false;
-  if (!ReadProfileFile(templatePath, templateProfile, &complete).ok() || !complete) {
-    messages_.show(QStringLiteral("Could not open file"), MessageIcon::Exclamation,
-                   QStringLiteral("Error"));
+  if (Result r = ReadProfileFile(templatePath, templateProfile, &complete); !r.ok()) {
+    ReportOpenFailure(templatePath, r.error);
+    return;
+  }
+  if (!complete) {
+    ReportOpenFailure(templatePath, NotAWholeProfile(templatePath));
     return;
   }
   Profile imported;
@@ -120,6 +139,7 @@ void Document::mnuFileImport_Click() {
   view_.ReadWriteWindow(profile_, true);
   view_.ProfileLoaded();
   view_.SetTitle(ProfileWindowTitle(profile_.Settings.ProfileName, g_.CurrentProfilePath));
+  view_.SetModified(IsModified());
 
   QStringList lines = ImportSummaryLines(summary);
   const int problems = int(summary.problems.size());
@@ -142,8 +162,10 @@ bool Document::IsTemplate(const QString &path) const {
 Document::SaveOutcome Document::Save() {
   if (g_.CurrentProfilePath.isEmpty() || IsTemplate(g_.CurrentProfilePath))
     return SaveAs();
-  if (SaveData().ok())
+  if (SaveData().ok()) {
+    ReportSaved();
     return SaveOutcome::Saved;
+  }
   reportSaveFailure(messages_);
   return SaveOutcome::Failed;
 }
@@ -155,12 +177,18 @@ Document::SaveOutcome Document::SaveAs() {
   DoSetLastDir(g_.Settings, chosen, QFileInfo(chosen).fileName());
   const QString previous = g_.CurrentProfilePath;
   g_.CurrentProfilePath = chosen;
-  if (SaveData().ok())
+  if (SaveData().ok()) {
+    ReportSaved();
     return SaveOutcome::Saved;
+  }
   // Nothing was saved under the new name: keep editing the old file.
   g_.CurrentProfilePath = previous;
   reportSaveFailure(messages_);
   return SaveOutcome::Failed;
+}
+
+void Document::ReportSaved() {
+  view_.ShowStatus(QStringLiteral("Saved %1").arg(QFileInfo(g_.CurrentProfilePath).fileName()));
 }
 
 void Document::mnuFileSave_Click() {
@@ -209,30 +237,39 @@ bool Document::mnuFileExit_Click() {
 bool Document::Load(const QString &path) {
   const QString previous = g_.CurrentProfilePath;
   g_.CurrentProfilePath = path;
-  if (OpenData().ok()) {
+  const Result opened = OpenData();
+  if (opened.ok()) {
     view_.ProfileLoaded();
     return true;
   }
   g_.CurrentProfilePath = previous;
-  messages_.show(QStringLiteral("Could not open file"), MessageIcon::Exclamation,
-                 QStringLiteral("Error"));
+  ReportOpenFailure(path, opened.error);
   return false;
+}
+
+void Document::ReportOpenFailure(const QString &path, const QString &reason) {
+  messages_.show(
+      QStringLiteral("Could not open file\n\n%1\n%2").arg(QFileInfo(path).fileName(), reason),
+      MessageIcon::Exclamation, QStringLiteral("Error"));
 }
 
 Result Document::OpenData() {
   Profile read;
   bool complete = false;
-  if (Result r = ReadProfileFile(g_.CurrentProfilePath, read, &complete); !r.ok())
+  const QString &path = g_.CurrentProfilePath;
+  if (Result r = ReadProfileFile(path, read, &complete); !r.ok())
     return r;
+  if (!QFileInfo::exists(path))
+    return Result::failure(QStringLiteral("%1 does not exist.").arg(path));
   // A file that ends inside the record is damaged: loading it would leave
   // a half-read profile under the file's name.
   if (!complete)
-    return Result::failure(
-        QStringLiteral("%1 is not a whole profile file.").arg(g_.CurrentProfilePath));
+    return Result::failure(NotAWholeProfile(path));
   profile_ = std::move(read);
   view_.ReadWriteWindow(profile_, true);
   UpdateRecentFiles();
   savedProfile_ = profile_;
+  view_.SetModified(false);
   return Result::success();
 }
 
@@ -243,6 +280,7 @@ Result Document::SaveData() {
     return written;
   UpdateRecentFiles();
   savedProfile_ = profile_;
+  view_.SetModified(false);
   return written;
 }
 

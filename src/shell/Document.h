@@ -20,6 +20,11 @@ public:
   // RecentFiles changed: refresh the File menu's recent entries.
   virtual void UpdateShortCutMenu() = 0;
   virtual void SetTitle(const QString &title) = 0;
+  // Whether the window's values differ from the profile as last saved or
+  // loaded: the title's modified mark.
+  virtual void SetModified(bool modified) = 0;
+  // A short note in the status bar's "Main" panel ("Saved NAME").
+  virtual void ShowStatus(const QString &text) = 0;
   // Shows the New/Open dialog modally; it leaves its choice in
   // CurrentProfilePath (unchanged when cancelled).
   virtual void ShowNewOpen() = 0;
@@ -42,9 +47,12 @@ public:
   // True when the window's values differ from the profile as last saved or
   // loaded. The whole serialised records are compared, in memory.
   bool CheckForChange();
+  // The same comparison without touching the profile or showing a message:
+  // for the title's modified mark, asked after every edit.
+  bool IsModified();
   // The save prompt before an operation that drops edits; true when the
-  // operation must stop: the user cancelled, or the save they asked for
-  // failed.
+  // operation must stop: the user cancelled the prompt or the Save As it
+  // opened, or the save they asked for failed.
   bool DoSaveChange();
 
   void mnuFileNew_Click();
@@ -64,8 +72,9 @@ public:
   bool mnuFileExit_Click();
 
   // Loads path as the current profile. A file that cannot be read (missing,
-  // damaged or cut short) changes nothing: the previous profile and path
-  // stay and "Could not open file" is shown.
+  // damaged or cut short) changes nothing: the previous profile, path and
+  // title stay and "Could not open file" is shown with the file's name and
+  // the reason.
   bool Load(const QString &path);
 
   // CurrentProfilePath into the profile and the window; the profile stays
@@ -80,6 +89,8 @@ private:
   SaveOutcome Save();
   SaveOutcome SaveAs();
   bool IsTemplate(const QString &path) const;
+  void ReportOpenFailure(const QString &path, const QString &reason);
+  void ReportSaved();
 
   ProgramGlobals &g_;
   DocumentView &view_;

@@ -22,13 +22,21 @@ public:
   virtual QString Ask(const FileDialogSpec &spec, const QString &startDir) = 0;
 };
 
+class Messages;
+
+// The platform's file dialogs. With messages, a save dialog refuses a
+// folder that does not exist and says so.
 class QtFileDialogs : public FileDialogs {
 public:
-  explicit QtFileDialogs(QWidget *parent = nullptr) : parent_(parent) {}
+  explicit QtFileDialogs(QWidget *parent = nullptr, Messages *messages = nullptr)
+      : parent_(parent), messages_(messages) {}
   QString Ask(const FileDialogSpec &spec, const QString &startDir) override;
 
 private:
+  QString AskForSave(const FileDialogSpec &spec, const QString &startDir);
+
   QWidget *parent_;
+  Messages *messages_;
 };
 
 } // namespace kestrum

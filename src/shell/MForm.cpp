@@ -12,6 +12,7 @@
 #include "PageBuilder.h"
 #include "PageTable.h"
 #include "QtMessages.h"
+#include "RecentFiles.h"
 #include "ReportTable.h"
 #include "RunDialog.h"
 #include "ShellWindows.h"
@@ -71,7 +72,8 @@ MForm::MForm(MFormServices services, QWidget *parent) : QMainWindow(parent) {
   if (!services.messages)
     ownMessages_ = std::make_unique<QtMessages>(this);
   if (!services.fileDialogs)
-    ownFileDialogs_ = std::make_unique<QtFileDialogs>(this);
+    ownFileDialogs_ = std::make_unique<QtFileDialogs>(this, services.messages ? services.messages
+                                                                              : ownMessages_.get());
   if (!services.desktop)
     ownDesktop_ = std::make_unique<QtDesktopActions>();
   messages_ = services.messages ? services.messages : ownMessages_.get();
@@ -111,6 +113,7 @@ void MForm::BuildMenus() {
     if (def.topLevel) {
       menu = menuBar()->addMenu(QString::fromUtf8(def.caption));
       menu->setObjectName(name);
+      menu->setToolTipsVisible(true); // the recent entries' full paths
       continue;
     }
     if (name == QLatin1String("-")) {
@@ -198,10 +201,25 @@ void MForm::PageBack() {
 
 // The menu's shortcut keys run their entries wherever the focus is in this
 // window, except that a text field keeps its own editing keys: Ctrl+A there
-// selects the text, and runs the analyser everywhere else.
+// selects the text, and runs the analyser everywhere else. Keys and clicks
+// also have the title's modified mark compared afterwards.
 bool MForm::eventFilter(QObject *watched, QEvent *event) {
-  if (event->type() != QEvent::ShortcutOverride)
+  switch (event->type()) {
+  case QEvent::KeyPress:
+  case QEvent::MouseButtonRelease:
+  case QEvent::Wheel:
+  case QEvent::Drop:
+  case QEvent::InputMethod:
+    // Any of these may have edited a control (also in a combo box's popup):
+    // the mark is compared once the event has done its work.
+    if (!markCheckPending_) {
+      markCheckPending_ = true;
+      QTimer::singleShot(0, this, &MForm::UpdateModifiedMark);
+    }
     return false;
+  case QEvent::ShortcutOverride: break;
+  default: return false;
+  }
   auto *widget = qobject_cast<QWidget *>(watched);
   if (!widget || widget->window() != this)
     return false;
@@ -348,10 +366,23 @@ void MForm::UpdateShortCutMenu() {
   for (int i = 0; i < kQuickMenuCount; ++i) {
     QAction *entry = menuEntry(MenuEntries::mnuFileQuick, i);
     const bool used = !recent[i].Path.isEmpty();
-    if (used)
-      entry->setText(recent[i].Name);
+    if (used) {
+      entry->setText(RecentMenuCaption(i, recent[i]));
+      entry->setToolTip(recent[i].Path);
+    }
     entry->setVisible(used);
   }
+}
+
+void MForm::UpdateModifiedMark() {
+  markCheckPending_ = false;
+  // Before the first profile the title has no place for the mark.
+  if (windowTitle().endsWith(QStringLiteral("[*]")))
+    setWindowModified(document_->IsModified());
+}
+
+void MForm::ShowStatus(const QString &text) {
+  SetPanelText(QStringLiteral("Main"), text);
 }
 
 void MForm::HostTellurix() {
@@ -451,6 +482,8 @@ void MForm::mnuRunSettings_Click() {
         mnuRunAnalog_Click();
       },
       *messages_, this);
+  connect(frmSett, &RunDialog::PeriodChosen, this,
+          [this](const QString &period) { SetPanelText(QStringLiteral("Period"), period); });
   frmSett->setAttribute(Qt::WA_DeleteOnClose);
   frmSett->open();
 }

@@ -157,6 +157,10 @@ public:
   void mnuHelpBrannock_Click();
   void mnuHelpProduct_Click();
 
+  // Compares the window with the profile as last saved and sets the
+  // title's modified mark; runs after every key or click (coalesced).
+  void UpdateModifiedMark();
+
 protected:
   void closeEvent(QCloseEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -165,7 +169,10 @@ private:
   // DocumentView
   void ReadWriteWindow(Profile &profile, bool toWindow) override;
   void ProfileLoaded() override;
-  void SetTitle(const QString &title) override { setWindowTitle(title); }
+  // The title carries Qt's modified mark: "*" at its end while edited.
+  void SetTitle(const QString &title) override { setWindowTitle(title + QStringLiteral("[*]")); }
+  void SetModified(bool modified) override { setWindowModified(modified); }
+  void ShowStatus(const QString &text) override;
   void ShowNewOpen() override;
 
   void BuildMenus();
@@ -211,6 +218,7 @@ private:
   std::unique_ptr<Document> document_;
   std::unique_ptr<ListEditors> listEditors_;
   QList<QAction *> pagingKeys_;
+  bool markCheckPending_ = false;
 
   TabStrip *mainTab_ = nullptr;
   QStackedWidget *pages_ = nullptr;

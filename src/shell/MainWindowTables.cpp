@@ -69,6 +69,7 @@ constexpr StatusPanelDef kStatusPanels[] = {
     {"Mode", "ONLINE", "current mode (offline/online)"},
     {"Status", "editing", "Status"},
     {"RunTime", "", "Time Analog took to run"},
+    {"Period", "whole log", "The reporting period of every run (Run Analog with settings)"},
 };
 
 } // namespace

@@ -37,10 +37,12 @@ QString NewOpenChoice::DefaultTemplate() const {
 
 void NewOpenChoice::FillLastOpened() {
   lastOpened_.clear();
+  lastOpenedPaths_.clear();
   for (const RecentFile &entry : g_.Settings.RecentFiles) {
     if (entry.Path.isEmpty())
       break;
     lastOpened_ << entry.Name;
+    lastOpenedPaths_ << entry.Path;
   }
   lastRow_ = -1;
 }

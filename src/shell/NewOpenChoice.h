@@ -24,6 +24,8 @@ public:
   const QStringList &Templates() const { return templates_; }
   // The names of the used recent files, in list order.
   const QStringList &LastOpened() const { return lastOpened_; }
+  // Their paths, line by line: profiles of the same name tell apart.
+  const QStringList &LastOpenedPaths() const { return lastOpenedPaths_; }
   bool LastOpenedEnabled() const { return !lastOpened_.isEmpty(); }
 
   int option() const { return option_; }
@@ -53,6 +55,7 @@ private:
   FileDialogSpec openDialog_;
   QStringList templates_;
   QStringList lastOpened_;
+  QStringList lastOpenedPaths_;
   int option_ = DefaultOption;
   int templateRow_ = -1;
   int lastRow_ = -1;

@@ -122,6 +122,8 @@ void NewOpenDialog::Refresh() {
   const QSignalBlocker blockLast(listLast_);
   listLast_->clear();
   listLast_->addItems(choice_.LastOpened());
+  for (int i = 0; i < listLast_->count(); ++i)
+    listLast_->item(i)->setToolTip(choice_.LastOpenedPaths().value(i));
   OType(1)->setEnabled(choice_.LastOpenedEnabled());
   OType(2)->setText(choice_.pickCaption());
   OType(choice_.option())->setChecked(true);

@@ -161,6 +161,8 @@ void RunDialog::Start_Click() {
   SaveDialogFields();
   if (const auto specs = TimeSpecsForOption(option, typed))
     timeSpecs_ = *specs;
+  if (const auto period = PeriodText(option, typed))
+    emit PeriodChosen(*period);
   startRun_(doShow_->isChecked());
   accept();
 }

@@ -42,6 +42,11 @@ public:
   void Start_Click();
   void CancelBut_Click();
 
+signals:
+  // "Run Analog" set the period of this and every later run: in words, for
+  // the status bar.
+  void PeriodChosen(const QString &period);
+
 private:
   void SaveDialogFields();
   int OptTransValue() const;

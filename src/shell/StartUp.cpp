@@ -37,7 +37,12 @@ bool StartUp::ChooseFirstProfile() {
   for (;;) {
     g_.StartingUp = true;
     // A damaged settings file gives the defaults; it is replaced at Exit.
-    ReadSettingsFile(g_.SettingsFile, g_.Settings);
+    const bool read = ReadSettingsFile(g_.SettingsFile, g_.Settings).ok();
+    // A new settings file (none yet, empty or unreadable) starts with the
+    // save prompt on, so that no edit is dropped without a question; a
+    // stored file keeps its value.
+    if (!read || QFileInfo(g_.SettingsFile).size() == 0)
+      g_.Settings.Options.AskToSave = kTrue16;
     if (g_.Settings.Options.LastDir.isEmpty())
       g_.Settings.Options.LastDir = documentsFolder();
     g_.Settings.Options.MaxRecentFiles = 10;

@@ -40,7 +40,7 @@ TEST(ProgramStart, OpensTheCommandLineProfileAndWritesTheSettingsAtExit) {
   while (!out.contains('\n') && kestrum.waitForReadyRead(30000))
     out += kestrum.readAllStandardOutput();
   EXPECT_EQ(QString::fromUtf8(out).trimmed(),
-            QStringLiteral("shown\tKestrum - Shop (%1)").arg(profile));
+            QStringLiteral("shown\tKestrum - Shop (%1)[*]").arg(profile));
   EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("Kestrum.KestrumSettings"))));
 
   kestrum.terminate();

@@ -27,6 +27,32 @@ TEST(TimeSpecs, EachOptionGivesItsFromToLines) {
     EXPECT_EQ(TimeSpecsForOption(c.option, typed), QString::fromLatin1(c.specs)) << c.option;
 }
 
+// The status bar's words for the period: each option, dates joined as the
+// analyser reads them, relative parts as typed, an open end left out.
+TEST(TimeSpecs, PeriodTextSaysWhichPeriodARunCovers) {
+  const struct {
+    int option;
+    PeriodBoxes boxes;
+    const char *text;
+  } cases[] = {
+      {0, {"2026", "10", "01", "26", "10", "31"}, "from 26-10-01 to 26-10-31"},
+      {1, {"-00", "-00", "-30", "-00", "-00", "-00"}, "from -00-00-30 to -00-00-00"},
+      {0, {"26", "10", "01:1300", "", "", ""}, "from 26-10-01:1300"},
+      {1, {"", "", "", "26", "09", ""}, "up to 26-09"},
+      {0, {"", "", "", "", "", ""}, "whole log"},
+      {2, {"26", "10", "01", "26", "10", "31"}, "last week"},
+      {3, {}, "last 30 days"},
+      {4, {}, "last 90 days"},
+      {5, {}, "last 180 days"},
+      {6, {}, "last 360 days"},
+      {7, {"26", "10", "01", "26", "10", "31"}, "whole log"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(PeriodText(c.option, c.boxes), QString::fromLatin1(c.text)) << c.text;
+  for (int option : {-1, 8})
+    EXPECT_EQ(PeriodText(option, {}), std::nullopt) << option;
+}
+
 TEST(TimeSpecs, EmptyAndRelativeBoxesPassThroughUnchanged) {
   EXPECT_EQ(TimeSpecsForOption(0, {}), QStringLiteral("FROM \r\nTO "));
   const QString m00 = QStringLiteral("-00");

@@ -26,6 +26,8 @@ public:
   void ProfileLoaded() override { ++loads; }
   void UpdateShortCutMenu() override { ++menuRefreshes; }
   void SetTitle(const QString &t) override { title = t; }
+  void SetModified(bool m) override { modified = m; }
+  void ShowStatus(const QString &text) override { status = text; }
   void ShowNewOpen() override {
     ++newOpenShown;
     if (!newOpenChoice.isEmpty())
@@ -33,7 +35,8 @@ public:
   }
   ProfileSettings shown;
   int loads = 0, menuRefreshes = 0, newOpenShown = 0;
-  QString title;
+  QString title, status;
+  bool modified = false;
   QString newOpenChoice; // empty: the dialog is cancelled
 };
 
@@ -71,8 +74,8 @@ const QString kSavePrompt = QStringLiteral("Data Changed - Do you want to save?"
 
 // New, Open, a recent file and Exit ask before they drop edits, only when
 // AskToSave is on and only when something changed; Yes saves first, Cancel
-// stops, No goes on. Yes with a cancelled Save As (a template is open) goes
-// on all the same.
+// stops, No goes on. Yes with a cancelled Save As (a template is open)
+// stops as Cancel does: the edits are neither saved nor dropped.
 TEST_F(DocumentTest, GuardedOperationsAskBeforeDroppingEdits) {
   enum Op { New, Open, Recent, Exit };
   const struct {
@@ -88,7 +91,7 @@ TEST_F(DocumentTest, GuardedOperationsAskBeforeDroppingEdits) {
       {"Yes saves, then opens", Open, true, true, false, {MessageAnswer::Yes}, true, true, true},
       {"No opens without saving", Open, true, true, false, {MessageAnswer::No}, true, false, true},
       {"Cancel stops", Open, true, true, false, {MessageAnswer::Cancel}, true, false, false},
-      {"Yes, Save As cancelled, goes on",
+      {"Yes, Save As cancelled, stops",
        Open,
        true,
        true,
@@ -96,7 +99,34 @@ TEST_F(DocumentTest, GuardedOperationsAskBeforeDroppingEdits) {
        {MessageAnswer::Yes},
        true,
        false,
-       true},
+       false},
+      {"New: Yes, Save As cancelled, stops",
+       New,
+       true,
+       true,
+       true,
+       {MessageAnswer::Yes},
+       true,
+       false,
+       false},
+      {"Recent: Yes, Save As cancelled, stops",
+       Recent,
+       true,
+       true,
+       true,
+       {MessageAnswer::Yes},
+       true,
+       false,
+       false},
+      {"Exit: Yes, Save As cancelled, stays",
+       Exit,
+       true,
+       true,
+       true,
+       {MessageAnswer::Yes},
+       true,
+       false,
+       false},
       {"New: Cancel stops", New, true, true, false, {MessageAnswer::Cancel}, true, false, false},
       {"New: No goes on", New, true, true, false, {MessageAnswer::No}, true, false, true},
       {"Recent: Cancel stops",
@@ -146,6 +176,11 @@ TEST_F(DocumentTest, GuardedOperationsAskBeforeDroppingEdits) {
     case Exit: ended = doc.mnuFileExit_Click(); break;
     }
     EXPECT_EQ(messages.texts().contains(kSavePrompt), c.prompted);
+    if (!c.wentOn) {
+      EXPECT_EQ(view.shown.LogFile,
+                c.edited ? QStringLiteral("edited.log") : QFileInfo(start).baseName() + ".log")
+          << "the edits stay in the window";
+    }
     Profile onDisk;
     ASSERT_TRUE(ReadProfileFile(start, onDisk).ok());
     EXPECT_EQ(onDisk.Settings.LogFile == QStringLiteral("edited.log"), c.savedEdit);
@@ -298,13 +333,17 @@ TEST_F(DocumentTest, ADamagedProfileKeepsThePreviousOne) {
   const struct {
     const char *name;
     QByteArray bytes; // null: no file
+    QString reason;
   } cases[] = {
-      {"missing", QByteArray()},
-      {"empty", QByteArray("")},
-      {"cut short", whole.left(whole.size() - 10)},
-      {"string runs past the end", QByteArray("\xff\xff"
-                                              "abc",
-                                              5)},
+      {"missing", QByteArray(), "C.Kestrum does not exist."},
+      {"empty", QByteArray(""),
+       "C.Kestrum is not a whole profile file: it is damaged or cut short."},
+      {"cut short", whole.left(whole.size() - 10), "damaged or cut short"},
+      {"string runs past the end",
+       QByteArray("\xff\xff"
+                  "abc",
+                  5),
+       "damaged or cut short"},
   };
   const QString a = path(QStringLiteral("A.Kestrum"));
   const QString c = path(QStringLiteral("C.Kestrum"));
@@ -321,8 +360,63 @@ TEST_F(DocumentTest, ADamagedProfileKeepsThePreviousOne) {
     EXPECT_EQ(view.shown.ProfileName, QStringLiteral("A"));
     EXPECT_EQ(view.title, title);
     EXPECT_EQ(globals().Settings.RecentFiles[0].Path, a);
-    EXPECT_EQ(messages.texts(), QStringList{"Could not open file"});
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(messages.shown[0].text.section(QLatin1Char('\n'), 0, 2),
+              QStringLiteral("Could not open file\n\nC.Kestrum"));
+    EXPECT_TRUE(messages.shown[0].text.contains(k.reason)) << qPrintable(messages.shown[0].text);
   }
+}
+
+// New whose choice cannot be read (damaged, or gone between OK and the
+// load) keeps the profile, its path and title: Save then writes the
+// profile's own file, never the chosen one.
+TEST_F(DocumentTest, NewWithAnUnreadableChoiceKeepsSavingToTheCurrentFile) {
+  const QString a = path(QStringLiteral("A.Kestrum"));
+  const QString damaged = path(QStringLiteral("Damaged.Kestrum"));
+  for (const QByteArray &bytes : {QByteArray(100, 'x'), QByteArray()}) {
+    QFile::remove(damaged);
+    if (!bytes.isEmpty())
+      test::writeAll(damaged, bytes);
+    ASSERT_TRUE(doc.Load(a));
+    const QString title = view.title;
+    edit();
+    view.newOpenChoice = damaged;
+    messages.shown.clear();
+    doc.mnuFileNew_Click();
+    EXPECT_EQ(globals().CurrentProfilePath, a);
+    EXPECT_EQ(view.title, title);
+    EXPECT_EQ(view.shown.LogFile, QStringLiteral("edited.log"));
+    EXPECT_TRUE(messages.texts().value(0).startsWith(QStringLiteral("Could not open file")));
+
+    doc.mnuFileSave_Click();
+    Profile onDisk;
+    ASSERT_TRUE(ReadProfileFile(a, onDisk).ok());
+    EXPECT_EQ(onDisk.Settings.LogFile, QStringLiteral("edited.log"));
+    EXPECT_EQ(QFileInfo(damaged).size(), bytes.size()) << "the chosen file is left alone";
+    EXPECT_EQ(view.status, QStringLiteral("Saved A.Kestrum"));
+  }
+}
+
+// The modified mark follows the profile: clean after a load or a save,
+// marked while the window differs from the saved profile, clean again when
+// the edit is undone; an import is unsaved from the start.
+TEST_F(DocumentTest, TheModifiedMarkFollowsTheSavedProfile) {
+  EXPECT_FALSE(view.modified);
+  edit();
+  EXPECT_TRUE(doc.IsModified());
+  view.shown.LogFile = QStringLiteral("A.log");
+  EXPECT_FALSE(doc.IsModified());
+  edit();
+  view.modified = true;
+  doc.mnuFileSave_Click();
+  EXPECT_FALSE(view.modified);
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_EQ(doc.profile().Settings.LogFile, QStringLiteral("edited.log"));
+  view.modified = true;
+  ASSERT_TRUE(doc.Load(path(QStringLiteral("B.Kestrum"))));
+  EXPECT_FALSE(view.modified);
+  EXPECT_TRUE(messages.shown.empty());
 }
 
 // A recent file that vanished: the question, and on Yes the entry goes.

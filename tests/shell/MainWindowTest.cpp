@@ -617,7 +617,8 @@ TEST_F(MainWindow, FileSaveWritesTheProfileOrSaysItCouldNot) {
   window->menuEntry(MenuEntries::mnuFileSave)->trigger();
   EXPECT_TRUE(QFile::exists(globals().CurrentProfilePath));
   EXPECT_EQ(window->windowTitle(),
-            QStringLiteral("Kestrum - Mine (%1)").arg(globals().CurrentProfilePath));
+            QStringLiteral("Kestrum - Mine (%1)[*]").arg(globals().CurrentProfilePath));
+  EXPECT_EQ(window->panelText(QStringLiteral("Main")), QStringLiteral("Saved Saved.Kestrum"));
   EXPECT_TRUE(messages.shown.empty());
 
   globals().CurrentProfilePath = dir.path();

@@ -72,15 +72,45 @@ TEST_F(RecentFilesMenu, SavingRefreshesTheListTitleAndMenu) {
   ASSERT_TRUE(window->SaveData().ok());
 
   EXPECT_EQ(pathsOf(globals().Settings).mid(0, 4), (QStringList{target, "/p/one", "/p/two", ""}));
-  EXPECT_EQ(window->windowTitle(), QStringLiteral("Kestrum - Third (%1)").arg(target));
-  const QStringList names = {"Third", "name0", "name1"};
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Kestrum - Third (%1)[*]").arg(target));
+  const QStringList captions = {QStringLiteral("&1 Third \u2014 ") + target,
+                                QStringLiteral("&2 name0 \u2014 /p/one"),
+                                QStringLiteral("&3 name1 \u2014 /p/two")};
+  const QStringList paths = {target, "/p/one", "/p/two"};
   for (int i = 0; i < 6; ++i) {
     QAction *entry = window->menuEntry(MenuEntries::mnuFileQuick, i);
     EXPECT_EQ(entry->isVisible(), i < 3) << i;
     if (i < 3) {
-      EXPECT_EQ(entry->text(), names[i]);
+      EXPECT_EQ(entry->text(), captions[i]);
+      EXPECT_EQ(entry->toolTip(), paths[i]);
     }
   }
+}
+
+// Two profiles of the same name tell apart by their paths; ampersands show
+// as typed; a long path keeps its start and its file name.
+TEST(RecentFiles, MenuCaptionsNameTheProfileAndItsPath) {
+  const QString longPath = QStringLiteral(
+      "/home/user/Documents/web sites/statistics/profiles/2026/october/Shop.Kestrum");
+  const struct {
+    int index;
+    RecentFile entry;
+    QString caption;
+  } cases[] = {
+      {0, {"My Test Site", "/srv/a/Site.Kestrum"}, "&1 My Test Site \u2014 /srv/a/Site.Kestrum"},
+      {1, {"My Test Site", "/srv/b/Site.Kestrum"}, "&2 My Test Site \u2014 /srv/b/Site.Kestrum"},
+      {5, {"Fish & Chips", "/srv/R&D.Kestrum"}, "&6 Fish && Chips \u2014 /srv/R&&D.Kestrum"},
+      {2, {"", "/p/x.Kestrum"}, "&3  \u2014 /p/x.Kestrum"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(RecentMenuCaption(c.index, c.entry), c.caption);
+
+  const QString shortened = RecentMenuCaption(0, {QStringLiteral("Shop"), longPath});
+  EXPECT_TRUE(shortened.startsWith(QStringLiteral("&1 Shop \u2014 /home/user/")))
+      << qPrintable(shortened);
+  EXPECT_TRUE(shortened.endsWith(QStringLiteral("/october/Shop.Kestrum"))) << qPrintable(shortened);
+  EXPECT_TRUE(shortened.contains(QChar(0x2026)));
+  EXPECT_LT(shortened.size(), QStringLiteral("&1 Shop \u2014 ").size() + longPath.size());
 }
 
 } // namespace

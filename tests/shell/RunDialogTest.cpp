@@ -93,22 +93,31 @@ TEST_F(RunDialogTest, EachOptionSetsTheTimeSpecsTheFrameAndTheStoredChoice) {
     int option;
     const char *timeSpecs;
     bool frameEnabled;
+    const char *period; // the status bar's words for it
   } cases[] = {
-      {0, "FROM 250901\r\nTO 250930", true},         {1, "FROM 250901\r\nTO 250930", true},
-      {2, "FROM -00-00-07\r\nTO -00-00-00", false},  {3, "FROM -00-00-30\r\nTO -00-00-00", false},
-      {4, "FROM -00-00-90\r\nTO -00-00-00", false},  {5, "FROM -00-00-180\r\nTO -00-00-00", false},
-      {6, "FROM -00-00-360\r\nTO -00-00-00", false}, {7, "", false},
+      {0, "FROM 250901\r\nTO 250930", true, "from 25-09-01 to 25-09-30"},
+      {1, "FROM 250901\r\nTO 250930", true, "from 25-09-01 to 25-09-30"},
+      {2, "FROM -00-00-07\r\nTO -00-00-00", false, "last week"},
+      {3, "FROM -00-00-30\r\nTO -00-00-00", false, "last 30 days"},
+      {4, "FROM -00-00-90\r\nTO -00-00-00", false, "last 90 days"},
+      {5, "FROM -00-00-180\r\nTO -00-00-00", false, "last 180 days"},
+      {6, "FROM -00-00-360\r\nTO -00-00-00", false, "last 360 days"},
+      {7, "", false, "whole log"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.option);
     runs.clear();
     auto dialog = open();
+    QStringList periods;
+    QObject::connect(dialog.get(), &RunDialog::PeriodChosen,
+                     [&](const QString &period) { periods << period; });
     type(*dialog, typed);
     dialog->Opt1(c.option)->click();
     EXPECT_EQ(dialog->OptTrans()->text(), QString::number(c.option));
     EXPECT_EQ(dialog->FTA()->isEnabled(), c.frameEnabled);
     click(*dialog, "Start");
     EXPECT_EQ(timeSpecs, QString::fromLatin1(c.timeSpecs));
+    EXPECT_EQ(periods, QStringList{QString::fromLatin1(c.period)});
     EXPECT_EQ(profile.Settings.PeriodOption, c.option);
     // The boxes are stored even when the option does not use them.
     EXPECT_EQ(profile.Settings.FromYear, QStringLiteral("25"));

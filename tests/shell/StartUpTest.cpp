@@ -2,6 +2,7 @@
 
 #include "shell/StartUp.h"
 #include "ShellFixture.h"
+#include "TestFiles.h"
 #include "profile/ProfileFile.h"
 #include "shell/FirstStart.h"
 #include "shell/TabStrip.h"
@@ -127,6 +128,41 @@ TEST_F(StartUpLoop, ChoosesCommandLineDialogOrDefaultTemplate) {
   }
 }
 
+// A new user is asked before edits are dropped: a settings file without a
+// record (none yet, empty, damaged) starts with the save prompt on; a
+// stored file keeps its value.
+TEST_F(StartUpLoop, ANewSettingsFileStartsWithTheSavePromptOn) {
+  writeProfile(QStringLiteral("Template/Default.Kestrum"));
+  const struct {
+    const char *name;
+    std::function<void()> prepare;
+    int16_t askToSave;
+  } cases[] = {
+      {"no file", [] {}, kTrue16},
+      {"empty file", [&] { test::writeAll(globals().SettingsFile, ""); }, kTrue16},
+      {"damaged file",
+       [&] { test::writeAll(globals().SettingsFile, QByteArray("\x10\x27\0\0\xff\xff", 6)); },
+       kTrue16},
+      {"stored off", [&] { writeSettings(false); }, kFalse16},
+      {"stored on",
+       [&] {
+         ApplicationSettings s;
+         s.Options.AskToSave = kTrue16;
+         ASSERT_TRUE(WriteSettingsFile(globals().SettingsFile, s).ok());
+       },
+       kTrue16},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(globals().SettingsFile);
+    c.prepare();
+    StartUp startUp(
+        globals(), messages, [] { return false; }, QString());
+    ASSERT_TRUE(startUp.ChooseFirstProfile());
+    EXPECT_EQ(globals().Settings.Options.AskToSave, c.askToSave);
+  }
+}
+
 TEST_F(StartUpLoop, LastDirDefaultsToTheDocumentsFolder) {
   writeProfile(QStringLiteral("Template/Default.Kestrum"));
   StartUp startUp(
@@ -171,13 +207,17 @@ TEST_F(FirstWindow, LoadsTheChosenProfileAndShowsTheWindow) {
       globals(), messages, [&] { return windows.NewOpen(window->OpenDialog()); },
       damaged.fileName());
   ASSERT_TRUE(LoadFirstProfile(*window, startUp));
-  EXPECT_EQ(messages.texts(), QStringList{"Could not open file"});
+  ASSERT_EQ(messages.texts().size(), 1);
+  EXPECT_TRUE(
+      messages.texts()[0].startsWith(QStringLiteral("Could not open file\n\nDamaged.Kestrum\n")))
+      << qPrintable(messages.texts()[0]);
   EXPECT_EQ(windows.shown, QStringList{"NewOpen"});
   globals().Settings.Options.ShowTipsAtStartup = kTrue16;
   ShowMainWindow(*window, nullptr);
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->windowTitle(),
-            QStringLiteral("Kestrum - Given (%1)").arg(path(QStringLiteral("Given.Kestrum"))));
+            QStringLiteral("Kestrum - Given (%1)[*]").arg(path(QStringLiteral("Given.Kestrum"))));
+  EXPECT_FALSE(window->isWindowModified());
   EXPECT_EQ(window->controls().get<QListWidget>(QStringLiteral("AliasBox"))->count(), 1);
   EXPECT_EQ(window->controls().get<QListWidget>(QStringLiteral("ExBox"))->count(), 1);
   EXPECT_EQ(window->FrontPage(), window->MCont(0));
