@@ -139,6 +139,9 @@ public:
 
   // The report file: ProgramDir & OutFile, or OutFile when it is absolute.
   QString ReportPath() const;
+  // Opens a report with the desktop's opener; says where it is when nothing
+  // can open it, and that there is none when it is missing.
+  void OpenReport(const QString &report);
   // A run is waiting for the folder or running a program.
   bool Busy() const { return busy_; }
   const RunOutcome &LastOutcome() const { return outcome_; }
@@ -160,7 +163,6 @@ private:
                     WindowStyle style, const QString &failureText, const QString &errorLog);
   void AnalyserEnded();
   QStringList AnalyserFailures();
-  void OpenReport(const QString &report);
   void BeginRun();
   void EndRun();
   void RecordRun();

@@ -11,6 +11,7 @@
 #include "MainWindowTables.h"
 #include "PageBuilder.h"
 #include "PageTable.h"
+#include "PastRunsWindow.h"
 #include "QtMessages.h"
 #include "RecentFiles.h"
 #include "ReportTable.h"
@@ -156,6 +157,7 @@ void MForm::BindMenus() {
   bind(mnuFileExit, [this] { mnuFileExit_Click(); });
   bind(mnuToolsDeleteURL, [this] { mnuToolsDeleteURL_Click(); });
   bind(mnuToolsAnalogMessages, [this] { mnuToolsAnalogMessages_Click(); });
+  bind(mnuToolsPastRuns, [this] { mnuToolsPastRuns_Click(); });
   bind(mnuRunAnalog, [this] { mnuRunAnalog_Click(); });
   bind(mnuRunResult, [this] { mnuRunResult_Click(); });
   bind(mnuRunShow, [this] { mnuRunShow_Click(); });
@@ -607,6 +609,14 @@ void MForm::mnuToolsDeleteURL_Click() {
 // A fresh look at the last run's messages each time.
 void MForm::mnuToolsAnalogMessages_Click() {
   auto *window = new AnalyserMessagesWindow(globals().ProgramDir, this);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->show();
+}
+
+// The run record as it stands now; a double click opens a run's report.
+void MForm::mnuToolsPastRuns_Click() {
+  auto *window = new PastRunsWindow(
+      globals().ProgramDir, [this](const QString &report) { pipeline_->OpenReport(report); }, this);
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->show();
 }

@@ -153,6 +153,7 @@ public:
   void mnuFileExit_Click();
   void mnuToolsDeleteURL_Click();
   void mnuToolsAnalogMessages_Click();
+  void mnuToolsPastRuns_Click();
   void mnuHelpAnalogHelp_Click();
   void mnuHelpBrannock_Click();
   void mnuHelpProduct_Click();

@@ -36,6 +36,7 @@ constexpr MenuEntryDef kMenus[] = {
     {MenuEntries::mnuTools.name, -1, "&Tools", "", true},
     {MenuEntries::mnuToolsDeleteURL.name, -1, "Delete unresolved URL's...", "", false},
     {MenuEntries::mnuToolsAnalogMessages.name, -1, "&Analyser messages...", "", false},
+    {MenuEntries::mnuToolsPastRuns.name, -1, "&Past runs...", "", false},
     {"-", -1, "", "", false},
     {MenuEntries::mnuToolsOptions.name, -1, "&Options...", "", false},
     {MenuEntries::mnuHelp.name, -1, "&Help", "", true},

@@ -36,6 +36,7 @@ inline constexpr MenuName mnuRunStop{"mnuRunStop"};
 inline constexpr MenuName mnuTools{"mnuTools"};
 inline constexpr MenuName mnuToolsDeleteURL{"mnuToolsDeleteURL"};
 inline constexpr MenuName mnuToolsAnalogMessages{"mnuToolsAnalogMessages"};
+inline constexpr MenuName mnuToolsPastRuns{"mnuToolsPastRuns"};
 inline constexpr MenuName mnuToolsOptions{"mnuToolsOptions"};
 inline constexpr MenuName mnuHelp{"mnuHelp"};
 inline constexpr MenuName mnuHelpTips{"mnuHelpTips"};
