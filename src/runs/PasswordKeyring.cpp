@@ -117,12 +117,12 @@ QString SecretServiceKeyring::Unavailable() {
   GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!bus) {
     g_clear_error(&error);
-    unavailable_ = QStringLiteral("no desktop session bus is running, so there is no keyring");
+    unavailable_ = QStringLiteral("no desktop keyring: no session bus is running");
     return unavailable_;
   }
   if (!busKnowsName(bus, "NameHasOwner", kSecretService, false) &&
       !busKnowsName(bus, "ListActivatableNames", kSecretService, true))
-    unavailable_ = QStringLiteral("no desktop keyring (Secret Service) is running");
+    unavailable_ = QStringLiteral("no desktop keyring: no Secret Service is running");
   g_object_unref(bus);
   return unavailable_;
 }

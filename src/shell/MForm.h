@@ -44,7 +44,8 @@ struct MFormServices {
   ProgramStart *programs = nullptr;
   RunClock *clock = nullptr;
   ShellWindows *windows = nullptr;
-  LogDownload *download = nullptr; // null: frmDownload
+  LogDownload *download = nullptr;    // null: frmDownload
+  PasswordKeyring *keyring = nullptr; // null: the desktop's Secret Service
 };
 
 // The main window: 19 tab pages over the current profile, menus, toolbar,
@@ -167,6 +168,7 @@ private:
   void ProfileLoaded() override;
   void SetTitle(const QString &title) override { setWindowTitle(title); }
   void ShowNewOpen() override;
+  void ReadWriteKeyringChoice(bool &keep, bool toWindow) override;
 
   void BuildMenus();
   void BindMenus();
@@ -175,6 +177,7 @@ private:
   void BuildStatusBar();
   void BuildPages();
   void ConnectPageControls();
+  void ShowKeyringAvailability();
   void HostTellurix();
   void ConnectListEditors();
   void ConnectFrameSwitches();
@@ -193,6 +196,7 @@ private:
   std::unique_ptr<Messages> ownMessages_;
   std::unique_ptr<FileDialogs> ownFileDialogs_;
   std::unique_ptr<DesktopActions> ownDesktop_;
+  std::unique_ptr<PasswordKeyring> ownKeyring_;
   std::unique_ptr<ProgramStart> ownPrograms_;
   std::unique_ptr<RunPipeline> pipeline_;
   class WindowLogDownload : public LogDownload {
