@@ -161,6 +161,33 @@ TEST(Keyring, CliStoreFetchAndForget) {
     EXPECT_FALSE(run->out.contains("right-one") || run->err.contains("right-one"));
 }
 
+// kestrum-cli run fetches with the keyring's password before the analyser
+// reads the fetched log; without the entry the run fails on the download.
+TEST(Keyring, CliRunFetchesWithTheKeyringsPassword) {
+  SKIP_WITHOUT_TEST_KEYRING();
+  ProgramFolderCopy program;
+  ASSERT_TRUE(program.ok());
+  FtpTestServer server({"--user", "webmaster", "--password", "right-one"});
+  ASSERT_TRUE(server.started());
+  server.put("access.log", readAll(program.file("SampleAccess.log")));
+  const QString profile = fetchProfile(program, server);
+  program.cli({"set", profile, "LogFile=fetched/access.log"});
+  ASSERT_EQ(program.cliWithInput({"keyring", profile, "store"}, "right-one\n").exitCode, 0);
+
+  const auto run = program.cli({"run", profile});
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains(" successful requests\n")) << run.out.toStdString();
+  EXPECT_EQ(readAll(program.file("fetched/access.log")), readAll(program.file("SampleAccess.log")));
+
+  ASSERT_EQ(program.cli({"keyring", profile, "forget"}).exitCode, 0);
+  const auto refused = program.cli({"run", profile});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(refused.err.contains("the download of the log files failed"))
+      << refused.err.toStdString();
+  for (const auto *each : {&run, &refused})
+    EXPECT_FALSE(each->out.contains("right-one") || each->err.contains("right-one"));
+}
+
 // What keyring refuses, with the exit codes of the other commands: 2 for a
 // wrong command line, 1 for a profile or input it cannot use; the profile
 // is left as it was.
