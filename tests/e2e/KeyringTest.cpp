@@ -15,8 +15,14 @@
 #include "shell/ShellFixture.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kestrum;
 using namespace kestrum::test;
@@ -186,6 +192,88 @@ TEST(Keyring, CliRunFetchesWithTheKeyringsPassword) {
       << refused.err.toStdString();
   for (const auto *each : {&run, &refused})
     EXPECT_FALSE(each->out.contains("right-one") || each->err.contains("right-one"));
+}
+
+// What a terminal showed while kestrum-cli ran on it with typed as the
+// keys pressed once the prompt appeared, and the exit code (-1: it did not
+// end within 20 s and was killed).
+struct TerminalRun {
+  QByteArray screen;
+  int exitCode = -1;
+};
+
+TerminalRun runOnTerminal(const ProgramFolderCopy &program, const QStringList &args,
+                          const QByteArray &typed) {
+  const QByteArray cli = (ProgramFolderCopy::builtProgramDir() + "kestrum-cli").toLocal8Bit();
+  std::vector<QByteArray> argBytes{cli};
+  for (const QString &arg : args)
+    argBytes.push_back(arg.toLocal8Bit());
+  std::vector<char *> argv;
+  for (QByteArray &arg : argBytes)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const QByteArray folder = program.path().toLocal8Bit();
+  const QByteArray programDir = (program.path() + "/").toLocal8Bit();
+  const QByteArray registry = (ProgramFolderCopy::builtProgramDir() + "registry").toLocal8Bit();
+
+  TerminalRun run;
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child < 0)
+    return run;
+  if (child == 0) {
+    ::setenv("KESTRUM_PROGRAM_DIR", programDir.constData(), 1);
+    ::setenv("KESTRUM_REGISTRY", registry.constData(), 1);
+    if (::chdir(folder.constData()) == 0)
+      ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  bool typedYet = false;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 20000) {
+    pollfd wait{terminal, POLLIN, 0};
+    if (::poll(&wait, 1, 200) > 0) {
+      char bytes[512];
+      const ssize_t n = ::read(terminal, bytes, sizeof bytes);
+      if (n <= 0)
+        break; // the program has ended and closed the terminal
+      run.screen.append(bytes, n);
+    }
+    if (!typedYet && run.screen.contains("Password for ")) {
+      typedYet = ::write(terminal, typed.constData(), size_t(typed.size())) == typed.size();
+    }
+  }
+  int status = 0;
+  if (::waitpid(child, &status, WNOHANG) == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  } else if (WIFEXITED(status)) {
+    run.exitCode = WEXITSTATUS(status);
+  }
+  ::close(terminal);
+  return run;
+}
+
+// On a terminal, store asks for the password and the typed characters are
+// not shown; the terminal echoes again afterwards.
+TEST(Keyring, CliStoreOnATerminalDoesNotEchoThePassword) {
+  SKIP_WITHOUT_TEST_KEYRING();
+  ProgramFolderCopy program;
+  ASSERT_TRUE(program.ok());
+  const QString profile = program.file("Terminal.Kestrum");
+  program.cli({"new", profile});
+  program.cli({"set", profile, "FtpServer=sftp://logs.example.org", "FtpUser=typist"});
+
+  const TerminalRun run = runOnTerminal(program, {"keyring", profile, "store"}, "typed-secret\r");
+  EXPECT_EQ(run.exitCode, 0) << run.screen.toStdString();
+  EXPECT_TRUE(run.screen.contains("Password for typist@logs.example.org:22 (sftp): "))
+      << run.screen.toStdString();
+  EXPECT_FALSE(run.screen.contains("typed-secret")) << run.screen.toStdString();
+  SecretServiceKeyring keyring;
+  const KeyringAccount account{"logs.example.org", 22, "typist", "sftp"};
+  EXPECT_EQ(keyring.Find(account).password, QStringLiteral("typed-secret"));
+  ASSERT_TRUE(keyring.Forget(account).ok());
 }
 
 // What keyring refuses, with the exit codes of the other commands: 2 for a
