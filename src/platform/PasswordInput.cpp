@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 
+#include <iterator>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <termios.h>
 #include <unistd.h>
@@ -10,12 +13,32 @@
 namespace kestrum {
 namespace {
 
-// Turns the terminal's echo off while it lives, and back on after.
+// The terminal's settings before echo was turned off, for a signal that
+// ends the program while the password is typed (Ctrl+C).
+int echoFd = -1;
+termios echoSaved{};
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void restoreEchoAndEnd(int signal) {
+  ::tcsetattr(echoFd, TCSAFLUSH, &echoSaved);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// Turns the terminal's echo off while it lives, and back on after, also
+// when a signal ends the program in between.
 class EchoOff {
 public:
   explicit EchoOff(int fd) : fd_(fd) {
     if (::tcgetattr(fd_, &saved_) != 0)
       return;
+    echoFd = fd_;
+    echoSaved = saved_;
+    struct sigaction restore {};
+    restore.sa_handler = restoreEchoAndEnd;
+    sigemptyset(&restore.sa_mask);
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+      ::sigaction(kEndingSignals[i], &restore, &previous_[i]);
     termios quiet = saved_;
     quiet.c_lflag &= ~tcflag_t(ECHO);
     quiet.c_lflag |= ECHONL;
@@ -24,6 +47,10 @@ public:
   ~EchoOff() {
     if (active_)
       ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+    if (echoFd == fd_)
+      for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+        ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
+    echoFd = -1;
   }
   EchoOff(const EchoOff &) = delete;
   EchoOff &operator=(const EchoOff &) = delete;
@@ -31,6 +58,7 @@ public:
 private:
   int fd_;
   termios saved_{};
+  struct sigaction previous_[std::size(kEndingSignals)]{};
   bool active_ = false;
 };
 

@@ -200,6 +200,8 @@ TEST(Keyring, CliRunFetchesWithTheKeyringsPassword) {
 struct TerminalRun {
   QByteArray screen;
   int exitCode = -1;
+  int signal = 0;           // the signal that ended it
+  bool echoesAfter = false; // the terminal echoes typed keys after it ended
 };
 
 TerminalRun runOnTerminal(const ProgramFolderCopy &program, const QStringList &args,
@@ -244,19 +246,35 @@ TerminalRun runOnTerminal(const ProgramFolderCopy &program, const QStringList &a
       typedYet = ::write(terminal, typed.constData(), size_t(typed.size())) == typed.size();
     }
   }
+  // The terminal closes as the program ends; it is reaped within 5 s or
+  // killed.
   int status = 0;
-  if (::waitpid(child, &status, WNOHANG) == 0) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-  } else if (WIFEXITED(status)) {
-    run.exitCode = WEXITSTATUS(status);
+  QElapsedTimer reaping;
+  reaping.start();
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (reaping.elapsed() > 5000) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      status = -1;
+      break;
+    }
+    ::usleep(10000);
   }
+  if (status == -1)
+    ; // killed here: neither exit code nor signal of its own
+  else if (WIFEXITED(status))
+    run.exitCode = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    run.signal = WTERMSIG(status);
+  // On Linux the terminal's settings are read through its master side.
+  termios settings{};
+  run.echoesAfter = ::tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ECHO);
   ::close(terminal);
   return run;
 }
 
 // On a terminal, store asks for the password and the typed characters are
-// not shown; the terminal echoes again afterwards.
+// not shown; the terminal echoes again afterwards, also after Ctrl+C.
 TEST(Keyring, CliStoreOnATerminalDoesNotEchoThePassword) {
   SKIP_WITHOUT_TEST_KEYRING();
   ProgramFolderCopy program;
@@ -270,10 +288,16 @@ TEST(Keyring, CliStoreOnATerminalDoesNotEchoThePassword) {
   EXPECT_TRUE(run.screen.contains("Password for typist@logs.example.org:22 (sftp): "))
       << run.screen.toStdString();
   EXPECT_FALSE(run.screen.contains("typed-secret")) << run.screen.toStdString();
+  EXPECT_TRUE(run.echoesAfter);
   SecretServiceKeyring keyring;
   const KeyringAccount account{"logs.example.org", 22, "typist", "sftp"};
   EXPECT_EQ(keyring.Find(account).password, QStringLiteral("typed-secret"));
   ASSERT_TRUE(keyring.Forget(account).ok());
+
+  const TerminalRun stopped = runOnTerminal(program, {"keyring", profile, "store"}, "half\x03");
+  EXPECT_EQ(stopped.signal, SIGINT) << stopped.screen.toStdString();
+  EXPECT_TRUE(stopped.echoesAfter);
+  EXPECT_FALSE(keyring.Find(account).found);
 }
 
 // What keyring refuses, with the exit codes of the other commands: 2 for a
