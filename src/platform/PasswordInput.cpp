@@ -90,9 +90,11 @@ Result ReadPasswordLine(int fd, const QString &prompt, QString &password) {
   bool tooLong = false;
   bool read = false;
   if (::isatty(fd)) {
+    // Echo goes off before the prompt shows: keys typed as soon as it shows
+    // are neither echoed nor flushed away with the terminal's change.
+    EchoOff quiet(fd);
     std::fputs(qUtf8Printable(prompt), stderr);
     std::fflush(stderr);
-    EchoOff quiet(fd);
     read = readLine(fd, line, tooLong);
   } else {
     read = readLine(fd, line, tooLong);

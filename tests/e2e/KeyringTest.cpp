@@ -428,4 +428,24 @@ TEST_F(KeyringWindow, SavingWithTheBoxTickedKeepsThePasswordOutOfTheFile) {
   EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
 }
 
+// A password that cannot be kept in the keyring (no server to keep it
+// under) is not written into the file either: the save fails, says why, and
+// leaves the file as it was.
+TEST_F(KeyringWindow, ASaveThatCannotKeepThePasswordFailsAndSaysWhy) {
+  profilePath = path(QStringLiteral("Site.Kestrum"));
+  globals().CurrentProfilePath = profilePath;
+  ASSERT_TRUE(window->SaveData().ok());
+  const QByteArray before = readAll(profilePath);
+
+  setPassword(*window, QStringLiteral("nowhere-pw"));
+  keepBox(*window)->setChecked(true);
+  window->document().mnuFileSave_Click();
+  ASSERT_EQ(messages.texts().size(), 1);
+  EXPECT_EQ(messages.texts()[0],
+            QStringLiteral("Could not save file\n\nthe password cannot be kept in the keyring "
+                           "without a server and a port"));
+  EXPECT_EQ(readAll(profilePath), before);
+  EXPECT_TRUE(window->document().CheckForChange());
+}
+
 } // namespace
