@@ -4,6 +4,7 @@
 #include "platform/CommandLineOptions.h"
 #include "platform/FileIO.h"
 #include "platform/Messages.h"
+#include "platform/PasswordInput.h"
 #include "platform/ProgramInfo.h"
 #include "profile/ConfigImport.h"
 #include "profile/ConfigWriter.h"
@@ -12,6 +13,7 @@
 #include "runs/ConfigCheck.h"
 #include "runs/DnsCleanup.h"
 #include "runs/FetchLogs.h"
+#include "runs/PasswordKeyring.h"
 #include "runs/RunPipeline.h"
 #include "runs/RunRecord.h"
 #include "runs/TimeSpecs.h"
@@ -502,6 +504,53 @@ int fetch(const ParsedCommandLine &args) {
   return outcome == DownloadOutcome::Finished ? kExitOk : kExitFailed;
 }
 
+// "keyring PROFILE store|forget": store puts the password of the profile's
+// download account into the desktop keyring, read from the terminal without
+// echo or from standard input, never from the command line; a password the
+// profile itself holds is then saved empty, so the keyring's is used.
+// forget removes the account's entry.
+int keyring(const ParsedCommandLine &args) {
+  const QString path = args.arguments()[0];
+  const QString action = args.arguments()[1];
+  if (action != QLatin1String("store") && action != QLatin1String("forget"))
+    return usage(QStringLiteral("unknown keyring action \"%1\" (store or forget)").arg(action));
+  Profile profile;
+  QString error;
+  if (!loadExisting(path, profile, error))
+    return fail(error);
+  const KeyringAccount account = keyringAccountOf(profile.Settings);
+  if (account.server.isEmpty())
+    return fail(QStringLiteral("%1 names no download server with a valid port").arg(path));
+  SecretServiceKeyring keyring;
+  if (const QString why = keyring.Unavailable(); !why.isEmpty())
+    return fail(why);
+  const QString who =
+      QStringLiteral("%1@%2:%3 (%4)")
+          .arg(account.user, account.server, QString::number(account.port), account.protocol);
+  if (action == QLatin1String("forget")) {
+    if (Result r = keyring.Forget(account); !r.ok())
+      return fail(r.error);
+    std::printf("The keyring holds no password for %s now.\n", qUtf8Printable(who));
+    return kExitOk;
+  }
+  QString password;
+  if (Result r =
+          ReadPasswordLine(STDIN_FILENO, QStringLiteral("Password for %1: ").arg(who), password);
+      !r.ok())
+    return fail(r.error);
+  if (Result r = keyring.Store(account, password); !r.ok())
+    return fail(r.error);
+  std::printf("The password for %s is in the keyring.\n", qUtf8Printable(who));
+  if (!profile.Settings.FtpPassword.isEmpty()) {
+    profile.Settings.FtpPassword.clear();
+    StampSignatureAndVersion(profile);
+    if (Result r = WriteProfileFile(path, profile); !r.ok())
+      return fail(r.error);
+    std::printf("The profile's own password was removed from %s.\n", qUtf8Printable(path));
+  }
+  return kExitOk;
+}
+
 // Removes the unresolved entries of a DNS cache file of the program folder,
 // named by its name or by a path into the program folder.
 int dnsClean(const ParsedCommandLine &args) {
@@ -633,6 +682,13 @@ const std::initializer_list<Command> kCommands = {
      "Downloads the log files of PROFILE from its FTP, FTPS or SFTP server.\n"
      "--accept-certificate pins the certificate an FTPS server shows;\n"
      "--accept-host-key adds an SFTP server's unknown host key to known_hosts.", fetch},
+    {"keyring",
+     {{kProfileArgument, {"ACTION", Arity::One, "store|forget"}}, {}},
+     "Keeps the download password of PROFILE in the desktop keyring, under its\n"
+     "server, port, user and protocol: store reads it from the terminal without\n"
+     "echo (or the first line of standard input) and saves the profile's own\n"
+     "password empty; forget removes it from the keyring. A download whose\n"
+     "profile has no password asks the keyring.", keyring},
     {"dns-clean", {{{"FILE"}}, {}},
      "Removes the unresolved entries of the DNS cache FILE of the program folder.",
      dnsClean},

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   libcurl4-openssl-dev libssl-dev libgtest-dev libc-ares-dev zlib1g-dev
+  libsecret-1-dev gnome-keyring dbus dbus-bin dbus-daemon
   analog
   python3 python3-pyftpdlib python3-dnslib
   openssl openssh-server openssh-client vsftpd

@@ -1,5 +1,7 @@
 #include "FetchLogs.h"
 
+#include "PasswordKeyring.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -40,7 +42,8 @@ DownloadResult FetchLogs(const ProfileSettings &settings, const QString &program
                          const std::function<void(const QString &)> &print,
                          const FetchTrust &trust) {
   PrintingView view(print);
-  FtpDownload download(settings, programDir, view, 0, trust);
+  SecretServiceKeyring keyring;
+  FtpDownload download(WithKeyringPassword(settings, keyring), programDir, view, 0, trust);
   view.download = &download;
   QEventLoop loop;
   QObject::connect(&download, &FtpDownload::Closed, &loop, &QEventLoop::quit, Qt::QueuedConnection);

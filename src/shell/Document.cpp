@@ -16,9 +16,11 @@ QString NotAWholeProfile(const QString &path) {
   return QStringLiteral("%1 is not a whole profile file: it is damaged or cut short.").arg(path);
 }
 
-void reportSaveFailure(Messages &messages) {
-  messages.show(QStringLiteral("Could not save file"), MessageIcon::Exclamation,
-                QStringLiteral("Error"));
+// reason: said below the text when the file was not to blame (the keyring).
+void reportSaveFailure(Messages &messages, const QString &reason = {}) {
+  messages.show(QStringLiteral("Could not save file") +
+                    (reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason),
+                MessageIcon::Exclamation, QStringLiteral("Error"));
 }
 
 } // namespace
@@ -30,8 +32,8 @@ QString VanishedFileQuestion() {
 }
 
 Document::Document(ProgramGlobals &globals, DocumentView &view, Messages &messages,
-                   FileDialogs &dialogs)
-    : g_(globals), view_(view), messages_(messages), dialogs_(dialogs) {
+                   FileDialogs &dialogs, PasswordKeyring *keyring)
+    : g_(globals), view_(view), messages_(messages), dialogs_(dialogs), passwords_(keyring) {
   const QString filter = QStringLiteral("Kestrum Files (*.Kestrum);;All Files (*)");
   openDialog_ = {QStringLiteral("Open Kestrum Files"), filter, QStringLiteral("Kestrum"), false};
   saveDialog_ = {QStringLiteral("Save Kestrum Files"), filter, QStringLiteral("Kestrum"), true};
@@ -43,21 +45,27 @@ Document::Document(ProgramGlobals &globals, DocumentView &view, Messages &messag
 
 bool Document::CheckForChange() {
   view_.ReadWriteWindow(profile_, false);
+  bool keep = false;
+  view_.ReadWriteKeyringChoice(keep, false);
   QString currentError, savedError;
-  const QByteArray current = encodeProfile(profile_, &currentError);
+  const QByteArray current =
+      encodeProfile(PasswordKeeping::FileForm(profile_, keep), &currentError);
   const QByteArray saved = encodeProfile(savedProfile_, &savedError);
   if (!currentError.isEmpty() || !savedError.isEmpty()) {
     messages_.show(QStringLiteral("Could not check for changes"), MessageIcon::Critical,
                    QStringLiteral("Internal Error"));
     return false;
   }
-  return current != saved;
+  return current != saved || passwords_.Changed(profile_, keep);
 }
 
 bool Document::IsModified() {
   Profile shown = profile_;
   view_.ReadWriteWindow(shown, false);
-  return encodeProfile(shown) != encodeProfile(savedProfile_);
+  bool keep = false;
+  view_.ReadWriteKeyringChoice(keep, false);
+  return encodeProfile(PasswordKeeping::FileForm(shown, keep)) != encodeProfile(savedProfile_) ||
+         passwords_.Changed(shown, keep);
 }
 
 bool Document::DoSaveChange() {
@@ -136,7 +144,10 @@ void Document::mnuFileImport_Click() {
   g_.CurrentProfilePath = templatePath;
   profile_ = std::move(imported);
   savedProfile_ = templateProfile;
+  passwords_.Reset();
   view_.ReadWriteWindow(profile_, true);
+  bool keep = false;
+  view_.ReadWriteKeyringChoice(keep, true);
   view_.ProfileLoaded();
   view_.SetTitle(ProfileWindowTitle(profile_.Settings.ProfileName, g_.CurrentProfilePath));
   view_.SetModified(IsModified());
@@ -166,7 +177,7 @@ Document::SaveOutcome Document::Save() {
     ReportSaved();
     return SaveOutcome::Saved;
   }
-  reportSaveFailure(messages_);
+  reportSaveFailure(messages_, saveFailure_);
   return SaveOutcome::Failed;
 }
 
@@ -183,7 +194,7 @@ Document::SaveOutcome Document::SaveAs() {
   }
   // Nothing was saved under the new name: keep editing the old file.
   g_.CurrentProfilePath = previous;
-  reportSaveFailure(messages_);
+  reportSaveFailure(messages_, saveFailure_);
   return SaveOutcome::Failed;
 }
 
@@ -266,20 +277,31 @@ Result Document::OpenData() {
   if (!complete)
     return Result::failure(NotAWholeProfile(path));
   profile_ = std::move(read);
+  bool keep = passwords_.Loaded(profile_);
   view_.ReadWriteWindow(profile_, true);
+  view_.ReadWriteKeyringChoice(keep, true);
   UpdateRecentFiles();
-  savedProfile_ = profile_;
+  savedProfile_ = PasswordKeeping::FileForm(profile_, keep);
   view_.SetModified(false);
   return Result::success();
 }
 
 Result Document::SaveData() {
+  saveFailure_.clear();
   view_.ReadWriteWindow(profile_, false);
-  const Result written = WriteProfileFile(g_.CurrentProfilePath, profile_);
+  bool keep = false;
+  view_.ReadWriteKeyringChoice(keep, false);
+  if (Result stored = passwords_.BeforeWrite(profile_, keep); !stored.ok()) {
+    saveFailure_ = stored.error;
+    return stored;
+  }
+  const Profile file = PasswordKeeping::FileForm(profile_, keep);
+  const Result written = WriteProfileFile(g_.CurrentProfilePath, file);
   if (!written.ok())
     return written;
+  passwords_.AfterWrite(profile_, keep);
   UpdateRecentFiles();
-  savedProfile_ = profile_;
+  savedProfile_ = file;
   view_.SetModified(false);
   return written;
 }

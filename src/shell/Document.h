@@ -2,6 +2,7 @@
 
 #include "FileDialogs.h"
 #include "Globals.h"
+#include "PasswordKeeping.h"
 #include "platform/Result.h"
 #include "profile/Profile.h"
 
@@ -28,6 +29,12 @@ public:
   // Shows the New/Open dialog modally; it leaves its choice in
   // CurrentProfilePath (unchanged when cancelled).
   virtual void ShowNewOpen() = 0;
+  // The "Keep the password in the desktop keyring" box: its state into
+  // keep (false) or keep into it (true).
+  virtual void ReadWriteKeyringChoice(bool &keep, bool toWindow) {
+    if (!toWindow)
+      keep = false;
+  }
 };
 
 // The profile being edited and the File menu's work on it: new, open, save,
@@ -36,16 +43,24 @@ public:
 // dialogs are reached through their interfaces.
 class Document {
 public:
-  Document(ProgramGlobals &globals, DocumentView &view, Messages &messages, FileDialogs &dialogs);
+  // keyring: where a profile's download password may be kept instead of
+  // its file; null for none.
+  Document(ProgramGlobals &globals, DocumentView &view, Messages &messages, FileDialogs &dialogs,
+           PasswordKeyring *keyring = nullptr);
 
   Profile &profile() { return profile_; }
+  // The profile as its file holds it (without a password kept in the
+  // keyring).
   const Profile &SavedProfile() const { return savedProfile_; }
+  // Empty when the password can be kept in the keyring; else why not.
+  QString KeyringUnavailable() { return passwords_.Unavailable(); }
   const FileDialogSpec &OpenDialog() const { return openDialog_; }
   const FileDialogSpec &SaveDialog() const { return saveDialog_; }
   const FileDialogSpec &ImportDialog() const { return importDialog_; }
 
   // True when the window's values differ from the profile as last saved or
-  // loaded. The whole serialised records are compared, in memory.
+  // loaded. The whole serialised records are compared, in memory, and so is
+  // where the password is kept.
   bool CheckForChange();
   // The same comparison without touching the profile or showing a message:
   // for the title's modified mark, asked after every edit.
@@ -80,7 +95,9 @@ public:
   // CurrentProfilePath into the profile and the window; the profile stays
   // as it was when the file cannot be read whole.
   Result OpenData();
-  // The window into the profile and the profile into CurrentProfilePath.
+  // The window into the profile and the profile into CurrentProfilePath;
+  // a password kept in the keyring is stored there first and the file's
+  // left empty.
   Result SaveData();
   void UpdateRecentFiles();
 
@@ -101,7 +118,10 @@ private:
   FileDialogSpec openDialog_;
   FileDialogSpec saveDialog_;
   FileDialogSpec importDialog_;
+  PasswordKeeping passwords_;
   bool settingsWriteFailed_ = false;
+  // Why the last save failed when the file was not to blame.
+  QString saveFailure_;
 };
 
 // The question asked before a vanished recent file is removed from the list.

@@ -83,8 +83,11 @@ MForm::MForm(MFormServices services, QWidget *parent) : QMainWindow(parent) {
   if (!services.windows)
     ownWindows_ = std::make_unique<QtShellWindows>(this, globals(), *messages_, *fileDialogs_);
   windows_ = services.windows ? services.windows : ownWindows_.get();
+  if (!services.keyring)
+    ownKeyring_ = std::make_unique<SecretServiceKeyring>();
   document_ = std::make_unique<Document>(globals(), static_cast<DocumentView &>(*this), *messages_,
-                                         *fileDialogs_);
+                                         *fileDialogs_,
+                                         services.keyring ? services.keyring : ownKeyring_.get());
 
   setWindowTitle(QStringLiteral("Brannock Kestrum"));
   images_ = ToolbarImageList(style());
@@ -94,6 +97,7 @@ MForm::MForm(MFormServices services, QWidget *parent) : QMainWindow(parent) {
   BuildPages();
   BuildPaging();
   ConnectPageControls();
+  ShowKeyringAvailability();
   if (services.hostTellurix)
     HostTellurix();
   BuildRunPipeline(services);
@@ -503,6 +507,22 @@ void MForm::ReadWriteWindow(Profile &profile, bool toWindow) {
 void MForm::ProfileLoaded() {
   AliasBoxUpdate();
   ExBoxUpdate();
+}
+
+void MForm::ReadWriteKeyringChoice(bool &keep, bool toWindow) {
+  QCheckBox *box = control(PageControls::KeepPasswordInKeyring);
+  if (toWindow)
+    box->setChecked(keep && box->isEnabled());
+  else
+    keep = box->isEnabled() && box->isChecked();
+}
+
+// Without a keyring the box cannot be ticked and its hint says why.
+void MForm::ShowKeyringAvailability() {
+  const QString why = document_->KeyringUnavailable();
+  control(PageControls::KeepPasswordInKeyring)->setEnabled(why.isEmpty());
+  if (!why.isEmpty())
+    control(PageControls::KeyringHint)->setText(PasswordKeeping::UnavailableHint(why));
 }
 
 void MForm::ShowNewOpen() {

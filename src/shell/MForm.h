@@ -44,7 +44,8 @@ struct MFormServices {
   ProgramStart *programs = nullptr;
   RunClock *clock = nullptr;
   ShellWindows *windows = nullptr;
-  LogDownload *download = nullptr; // null: frmDownload
+  LogDownload *download = nullptr;    // null: frmDownload
+  PasswordKeyring *keyring = nullptr; // null: the desktop's Secret Service
 };
 
 // The main window: 19 tab pages over the current profile, menus, toolbar,
@@ -175,6 +176,7 @@ private:
   void SetModified(bool modified) override { setWindowModified(modified); }
   void ShowStatus(const QString &text) override;
   void ShowNewOpen() override;
+  void ReadWriteKeyringChoice(bool &keep, bool toWindow) override;
 
   void BuildMenus();
   void BindMenus();
@@ -183,6 +185,7 @@ private:
   void BuildStatusBar();
   void BuildPages();
   void ConnectPageControls();
+  void ShowKeyringAvailability();
   void HostTellurix();
   void ConnectListEditors();
   void ConnectFrameSwitches();
@@ -201,6 +204,7 @@ private:
   std::unique_ptr<Messages> ownMessages_;
   std::unique_ptr<FileDialogs> ownFileDialogs_;
   std::unique_ptr<DesktopActions> ownDesktop_;
+  std::unique_ptr<PasswordKeyring> ownKeyring_;
   std::unique_ptr<ProgramStart> ownPrograms_;
   std::unique_ptr<RunPipeline> pipeline_;
   class WindowLogDownload : public LogDownload {

@@ -272,6 +272,8 @@ private:
       palette.setColor(QPalette::WindowText, HintTextColor(palette));
       hint->setPalette(palette);
       addLabel(hint);
+      if (row.hintControl)
+        controls_.add(QString::fromLatin1(row.hintControl), -1, hint);
       grid->addWidget(hint, r, kHintColumn);
     }
   }

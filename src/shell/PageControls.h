@@ -57,6 +57,11 @@ inline constexpr ControlName<QPushButton> ShowInfo{"ShowInfo"};
 inline constexpr ControlArrayName<QCheckBox> RepSort{"RepSort"};
 inline constexpr ControlName<QPushButton> SortRestart{"SortRestart"};
 
+// Download page: where the password is kept, and the hint beside it that
+// says whether the desktop keyring can be chosen.
+inline constexpr ControlName<QCheckBox> KeepPasswordInKeyring{"KeepPasswordInKeyring"};
+inline constexpr ControlName<QLabel> KeyringHint{"KeyringHint"};
+
 // Help and viewer buttons.
 inline constexpr ControlName<QPushButton> ButUseQuickDNS{"ButUseQuickDNS"};
 inline constexpr ControlName<QPushButton> ButShowHirarchical{"ButShowHirarchical"};

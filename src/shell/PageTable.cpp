@@ -68,6 +68,14 @@ PageRow check(const char *caption, ControlKind kind, int index = -1, const char 
 PageRow check(const char *caption, ControlArrayName<QCheckBox> control, int index) {
   return {RowKind::CheckBox, caption, control.name, index};
 }
+// A named check box whose hint is a named label too, for a window that
+// changes the hint.
+PageRow check(const char *caption, ControlName<QCheckBox> control, ControlName<QLabel> hintLabel,
+              const char *hint) {
+  PageRow row{RowKind::CheckBox, caption, control.name, -1, hint};
+  row.hintControl = hintLabel.name;
+  return row;
+}
 PageRow button(const char *caption, ControlName<QPushButton> control, const char *hint = "") {
   return {RowKind::Button, caption, control.name, -1, hint};
 }
@@ -143,6 +151,11 @@ std::vector<PageDef> buildPages() {
            text("Name of Logfiles:", 60, "wildcard for the identification of the logfiles"),
            text("Username:", 62, "your username - leave blank if anonymous access"),
            password("User password:", 63, "your password - leave blank if anonymous access"),
+           check("Keep the password in the desktop keyring", Ctl::KeepPasswordInKeyring,
+                 Ctl::KeyringHint, "the profile is saved without it")
+               .tip("Saving stores the password in the desktop keyring under the server, port, "
+                    "user and protocol, and leaves the profile's password empty. A download "
+                    "whose profile has no password asks the keyring."),
            text("Port:", 61,
                 "port of the remote computers FTP service (usually 21; for sftp:// 21 or empty "
                 "means 22)"),

@@ -35,7 +35,8 @@ struct PageRow {
   const char *hint = "";
   std::vector<const char *> choices = {}; // combo box list, or the lines of a help text
   const PageFrame *frame = nullptr;
-  const char *tooltip = ""; // empty: made from label and hint
+  const char *tooltip = "";          // empty: made from label and hint
+  const char *hintControl = nullptr; // the hint's own name, when the window changes it
 
   PageRow in(const PageFrame &f) const {
     PageRow r = *this;

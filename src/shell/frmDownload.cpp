@@ -16,7 +16,8 @@ frmDownload::frmDownload(const ProfileSettings &settings, const QString &program
                          QWidget *parent, int startDelayMs, ResultsPresenter showResults)
     : QDialog(parent), CurrentAction(new QLabel(this)), MainProgress(new QProgressBar(this)),
       CancelBut(new QPushButton(QStringLiteral("Cancel"), this)),
-      showResults_(std::move(showResults)), download_(settings, programDir, *this, startDelayMs) {
+      showResults_(std::move(showResults)),
+      download_(WithKeyringPassword(settings, keyring_), programDir, *this, startDelayMs) {
   setWindowTitle(QStringLiteral("Downloading..."));
   // At least two lines, and more when a long error text needs them; the
   // text can be selected, so a fingerprint or command in it can be copied.

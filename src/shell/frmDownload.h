@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runs/FtpDownload.h"
+#include "runs/PasswordKeyring.h"
 
 #include <QDialog>
 
@@ -13,7 +14,8 @@ class QPushButton;
 namespace kestrum {
 
 // "Downloading...": shows the log download's progress and offers Cancel.
-// Closes itself when the exchange has ended.
+// Closes itself when the exchange has ended. An empty profile password is
+// looked up in the desktop keyring first.
 class frmDownload : public QDialog, public DownloadView {
   Q_OBJECT
 public:
@@ -43,6 +45,8 @@ protected:
 
 private:
   ResultsPresenter showResults_;
+  // Asked for the password when the profile's is empty.
+  SecretServiceKeyring keyring_;
   FtpDownload download_;
 };
 

@@ -70,7 +70,7 @@ for program in kestrum kestrum-cli tellurix-host kestrum-dns; do
   grep -q "$program $version" <<<"$text" || fail "$program.1 does not carry version $version"
 done
 # The manual page of kestrum-cli explains every command.
-for command in dump set new cfg run fetch dns-clean import help; do
+for command in dump set new cfg run fetch keyring dns-clean import help; do
   zcat "$share/man/man1/kestrum-cli.1.gz" | grep -qF "kestrum\\-cli ${command//-/\\-}" ||
     fail "kestrum-cli.1 lacks the command $command"
 done

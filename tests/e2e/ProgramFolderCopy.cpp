@@ -9,9 +9,14 @@
 namespace {
 
 ProgramFolderCopy::Run runProcess(QProcess &process, const QString &program,
-                                  const QStringList &args, int timeoutMs = 120000) {
+                                  const QStringList &args, int timeoutMs = 120000,
+                                  const QByteArray *input = nullptr) {
   ProgramFolderCopy::Run run;
   process.start(program, args);
+  if (input) {
+    process.write(*input);
+    process.closeWriteChannel();
+  }
   if (!process.waitForFinished(timeoutMs)) {
     process.kill();
     process.waitForFinished();
@@ -49,6 +54,16 @@ ProgramFolderCopy::ProgramFolderCopy() {
 }
 
 ProgramFolderCopy::Run ProgramFolderCopy::cli(const QStringList &args, const Limits &limits) const {
+  return cli(args, limits, nullptr);
+}
+
+ProgramFolderCopy::Run ProgramFolderCopy::cliWithInput(const QStringList &args,
+                                                       const QByteArray &input) const {
+  return cli(args, Limits{}, &input);
+}
+
+ProgramFolderCopy::Run ProgramFolderCopy::cli(const QStringList &args, const Limits &limits,
+                                              const QByteArray *input) const {
   QProcess process;
   if (limits.memoryBytes > 0) {
     const rlim_t bytes = rlim_t(limits.memoryBytes);
@@ -65,7 +80,7 @@ ProgramFolderCopy::Run ProgramFolderCopy::cli(const QStringList &args, const Lim
   process.setProcessEnvironment(env);
   process.setWorkingDirectory(path());
   return runProcess(process, builtProgramDir() + QStringLiteral("kestrum-cli"), args,
-                    limits.timeoutMs);
+                    limits.timeoutMs, input);
 }
 
 ProgramFolderCopy::Run ProgramFolderCopy::analyser(const QStringList &args,

@@ -33,6 +33,8 @@ public:
 
   Run cli(const QStringList &args) const { return cli(args, Limits{}); }
   Run cli(const QStringList &args, const Limits &limits) const;
+  // kestrum-cli with input on its standard input (a pipe, closed after it).
+  Run cliWithInput(const QStringList &args, const QByteArray &input) const;
   // The launcher, by default without arguments in the program folder.
   Run analyser(const QStringList &args = {}, const QString &workingDir = {}) const;
 
@@ -50,6 +52,8 @@ public:
   static QString builtProgramDir();
 
 private:
+  Run cli(const QStringList &args, const Limits &limits, const QByteArray *input) const;
+
   QTemporaryDir dir_;
   bool ok_ = false;
 };

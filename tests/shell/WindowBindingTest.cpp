@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <limits>
@@ -262,6 +263,53 @@ TEST_F(WindowBinding, InitWindowShowsTheStoredModeAndTheProfile) {
   EXPECT_EQ(window->panelText(QStringLiteral("Mode")), QStringLiteral("offline"));
   EXPECT_EQ(window->controls().get<QLineEdit>(QStringLiteral("DummyT"), 0)->text(),
             QStringLiteral("Shown"));
+}
+
+// Without a keyring service (no session bus here) the box to keep the
+// password in the keyring cannot be ticked and its hint says why; the
+// password is saved in the profile as before, even with the box ticked.
+class WithoutKeyring : public ShellFixture {
+protected:
+  void SetUp() override {
+    savedBus_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    hadBus_ = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kestrum-test-bus");
+    ShellFixture::SetUp();
+  }
+  void TearDown() override {
+    ShellFixture::TearDown();
+    if (hadBus_)
+      qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus_);
+    else
+      qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
+
+private:
+  QByteArray savedBus_;
+  bool hadBus_ = false;
+};
+
+TEST_F(WithoutKeyring, TheBoxIsOffAndThePasswordStaysInTheProfile) {
+  QCheckBox *keep = window->control(PageControls::KeepPasswordInKeyring);
+  EXPECT_FALSE(keep->isEnabled());
+  EXPECT_EQ(window->control(PageControls::KeyringHint)->text(),
+            QStringLiteral("no desktop keyring: no session bus is running - the password stays "
+                           "in the profile"));
+
+  globals().CurrentProfilePath = path(QStringLiteral("Site.Kestrum"));
+  setControlText(window->fieldControl<Field::FtpServer>(), QStringLiteral("ftp://127.0.0.1"));
+  setControlText(window->fieldControl<Field::FtpPassword>(), QStringLiteral("in-the-file"));
+  keep->setChecked(true);
+  ASSERT_TRUE(window->SaveData().ok());
+  Profile read;
+  ASSERT_TRUE(ReadProfileFile(globals().CurrentProfilePath, read).ok());
+  EXPECT_EQ(read.Settings.FtpPassword, QStringLiteral("in-the-file"));
+  EXPECT_TRUE(window->SavedProfile() == window->profile());
+  EXPECT_FALSE(window->document().CheckForChange());
+
+  ASSERT_TRUE(window->OpenData().ok());
+  EXPECT_FALSE(keep->isChecked());
+  EXPECT_EQ(controlText(window->fieldControl<Field::FtpPassword>()), QStringLiteral("in-the-file"));
 }
 
 } // namespace
