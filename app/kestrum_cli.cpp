@@ -6,6 +6,7 @@
 #include "platform/Messages.h"
 #include "platform/PasswordInput.h"
 #include "platform/ProgramInfo.h"
+#include "platform/UserAccount.h"
 #include "profile/ConfigImport.h"
 #include "profile/ConfigWriter.h"
 #include "profile/ProfileFile.h"
@@ -16,6 +17,7 @@
 #include "runs/PasswordKeyring.h"
 #include "runs/RunPipeline.h"
 #include "runs/RunRecord.h"
+#include "runs/Schedules.h"
 #include "runs/TimeSpecs.h"
 #include "shell/Globals.h"
 #include "shell/TellurixHost.h"
@@ -28,7 +30,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 
 #include <csignal>
 #include <cstdio>
@@ -426,7 +430,10 @@ int run(const ParsedCommandLine &args) {
   inputs.NoFinishAnnounce = options.NoFinishAnnounce != 0;
   inputs.TimeSpecs = g.TimeSpecs;
   inputs.ProfileName = QFileInfo(args.arguments()[0]).absoluteFilePath();
-  inputs.Trigger = QStringLiteral("cli");
+  // A schedule's units say so; anything else run from a command line is "cli".
+  inputs.Trigger = qEnvironmentVariable("KESTRUM_RUN_TRIGGER") == QLatin1String("schedule")
+                       ? QStringLiteral("schedule")
+                       : QStringLiteral("cli");
   inputs.WaitForOtherRun = !noWait;
   ConsoleRunFront front(inputs);
   RunMessages messages;
@@ -604,6 +611,118 @@ int runs(const ParsedCommandLine &args) {
   return kExitOk;
 }
 
+// The latest run of profile in the run record, as "START OUTCOME" (empty
+// when it never ran).
+QString lastRunOf(const QList<RunRecordEntry> &record, const QString &profile) {
+  for (auto run = record.crbegin(); run != record.crend(); ++run)
+    if (run->profile == profile)
+      return run->start.toString(QStringLiteral("yyyy-MM-dd HH:mm")) + QLatin1Char(' ') +
+             run->outcome;
+  return {};
+}
+
+int listSchedules() {
+  QList<RunRecordEntry> record;
+  ReadRunRecord(globals().ProgramDir, record); // no record: no last runs
+  const QList<ScheduleListing> schedules = ListSchedules(UserUnitFolder());
+  if (schedules.isEmpty())
+    std::printf("No schedules in %s\n", qUtf8Printable(UserUnitFolder()));
+  for (const ScheduleListing &s : schedules) {
+    const QString next = NextElapse(s.calendar);
+    const QString last = lastRunOf(record, s.profile);
+    std::printf("%s\n  profile:  %s\n  when:     %s\n  next run: %s\n  last run: %s\n",
+                qUtf8Printable(s.name), qUtf8Printable(s.profile), qUtf8Printable(s.calendar),
+                qUtf8Printable(next.isEmpty() ? QStringLiteral("-") : next),
+                qUtf8Printable(last.isEmpty() ? QStringLiteral("never") : last));
+  }
+  return kExitOk;
+}
+
+int removeSchedule(const QString &name) {
+  const QString folder = UserUnitFolder();
+  if (UserManagerRunning())
+    if (Result r = DisableSchedule(name); !r.ok())
+      std::fprintf(stderr, "kestrum-cli: %s\n", qUtf8Printable(r.error));
+  if (Result r = RemoveScheduleUnits(folder, name); !r.ok())
+    return fail(r.error);
+  std::printf("removed the schedule %s\n", qUtf8Printable(name));
+  return kExitOk;
+}
+
+// Runs of PROFILE... at set times: a systemd user timer and service per
+// profile, enabled when the user's service manager runs; without systemd,
+// the crontab line to add. --list shows them, --remove NAME ends one.
+int schedule(const ParsedCommandLine &args) {
+  const int times = int(args.isSet("daily")) + int(args.isSet("hourly")) + int(args.isSet("at"));
+  const int modes = int(times > 0) + int(args.isSet("list")) + int(args.isSet("remove"));
+  if (modes != 1 || times > 1)
+    return usage(QStringLiteral("give one of --daily, --hourly, --at, --list or --remove"));
+  if (args.isSet("list") || args.isSet("remove")) {
+    if (!args.arguments().isEmpty())
+      return usage(QStringLiteral("unexpected argument %1").arg(args.arguments()[0]));
+    return args.isSet("list") ? listSchedules() : removeSchedule(args.value("remove"));
+  }
+  if (args.arguments().isEmpty())
+    return usage(QStringLiteral("missing argument PROFILE"));
+  std::optional<ScheduleTime> time;
+  if (args.isSet("daily") && !(time = DailyAt(args.value("daily"))))
+    return usage(
+        QStringLiteral("--daily takes a time of day HH:MM, not \"%1\"").arg(args.value("daily")));
+  if (args.isSet("at") && !(time = AtCalendar(args.value("at"))))
+    return usage(QStringLiteral("--at takes a systemd calendar time (man systemd.time), not \"%1\"")
+                     .arg(args.value("at")));
+  if (args.isSet("hourly"))
+    time = Hourly();
+
+  const bool systemd = !QStandardPaths::findExecutable(QStringLiteral("systemctl")).isEmpty();
+  if (!systemd && args.isSet("at"))
+    return fail(QStringLiteral("without systemd only --daily and --hourly can be scheduled"));
+  const QString folder = UserUnitFolder();
+  const bool manager = systemd && UserManagerRunning();
+  int status = kExitOk;
+  for (const QString &given : args.arguments()) {
+    ScheduleJob job;
+    job.profile = QFileInfo(given).absoluteFilePath();
+    Profile profile;
+    QString error;
+    static const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f]"));
+    if (job.profile.contains(control))
+      error = QStringLiteral("%1: a profile path with control characters cannot be scheduled")
+                  .arg(given);
+    if (!error.isEmpty() || !loadExisting(job.profile, profile, error)) {
+      status = fail(error);
+      continue;
+    }
+    job.cli = QCoreApplication::applicationFilePath();
+    job.programDir = globals().ProgramDir;
+    job.time = *time;
+    job.name = ScheduleNameFor(job.profile, folder);
+    if (!systemd) {
+      std::printf("No systemd here: add this line with \"crontab -e\":\n%s\n",
+                  qUtf8Printable(CrontabLine(job)));
+      continue;
+    }
+    if (Result r = WriteScheduleUnits(folder, job); !r.ok()) {
+      status = fail(r.error);
+      continue;
+    }
+    std::printf("scheduled %s: %s at \"%s\"\n", qUtf8Printable(job.name),
+                qUtf8Printable(job.profile), qUtf8Printable(job.time.calendar));
+    if (manager) {
+      if (Result r = EnableSchedule(job.name); !r.ok())
+        status = fail(r.error);
+      continue;
+    }
+    std::printf("No user service manager answers here; the units are in %s.\n"
+                "Start the schedule with:\n"
+                "  systemctl --user daemon-reload && systemctl --user enable --now %s.timer\n"
+                "On a server, let it run without a login: loginctl enable-linger %s\n",
+                qUtf8Printable(folder), qUtf8Printable(job.name),
+                qUtf8Printable(currentUserName()));
+  }
+  return status;
+}
+
 // Turns an analyser command file into a new profile made from the default
 // template, printing what became of its lines. An existing profile is only
 // replaced with --force; nothing is written when the file cannot be read.
@@ -704,6 +823,19 @@ const std::initializer_list<Command> kCommands = {
      "Prints the program folder's record of runs (runs.log), of all profiles\n"
      "or of PROFILE: start, trigger, outcome, lines read, requests, seconds,\n"
      "profile and report; a failed run's reason on the line below.", runs},
+    {"schedule",
+     {{{"PROFILE", Arity::Any, "PROFILE..."}},
+      {{"daily", "HH:MM", "run every day at HH:MM"},
+       {.name = "hourly", .description = "run every hour", .orPrevious = true},
+       {.name = "at", .valueName = "CALENDAR",
+        .description = "run at a systemd calendar time", .orPrevious = true},
+       {"list", nullptr, "show the schedules, their next and last runs"},
+       {"remove", "NAME", "end the schedule NAME"}}},
+     "Runs PROFILE... at set times through a systemd user timer per profile\n"
+     "(kestrum-run-NAME.timer in ~/.config/systemd/user, a missed run made up\n"
+     "at the next start), started when a user service manager runs; without\n"
+     "systemd, prints the crontab line. --list shows each schedule with its\n"
+     "next run and the last outcome; --remove NAME ends one.", schedule},
     {"help", {{{"COMMAND", Arity::Optional}}, {}},
      "Shows the usage of COMMAND, or of all commands.", help},
 };

@@ -12,7 +12,7 @@ packages=(
   python3 python3-pyftpdlib python3-dnslib
   openssl openssh-server openssh-client vsftpd
   clang libclang-rt-14-dev
-  xvfb xauth attr bc
+  xvfb xauth attr bc systemd
   dpkg-dev
   librsvg2-bin help2man groff-base man-db
   desktop-file-utils appstream shared-mime-info libxml2-utils file
