@@ -30,7 +30,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 
@@ -639,11 +638,7 @@ int listSchedules() {
 }
 
 int removeSchedule(const QString &name) {
-  const QString folder = UserUnitFolder();
-  if (UserManagerRunning())
-    if (Result r = DisableSchedule(name); !r.ok())
-      std::fprintf(stderr, "kestrum-cli: %s\n", qUtf8Printable(r.error));
-  if (Result r = RemoveScheduleUnits(folder, name); !r.ok())
+  if (Result r = EndSchedule(name); !r.ok())
     return fail(r.error);
   std::printf("removed the schedule %s\n", qUtf8Printable(name));
   return kExitOk;
@@ -678,18 +673,13 @@ int schedule(const ParsedCommandLine &args) {
   if (!systemd && args.isSet("at"))
     return fail(QStringLiteral("without systemd only --daily and --hourly can be scheduled"));
   const QString folder = UserUnitFolder();
-  const bool manager = systemd && UserManagerRunning();
   int status = kExitOk;
   for (const QString &given : args.arguments()) {
     ScheduleJob job;
     job.profile = QFileInfo(given).absoluteFilePath();
     Profile profile;
     QString error;
-    static const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f]"));
-    if (job.profile.contains(control))
-      error = QStringLiteral("%1: a profile path with control characters cannot be scheduled")
-                  .arg(given);
-    if (!error.isEmpty() || !loadExisting(job.profile, profile, error)) {
+    if (!loadExisting(job.profile, profile, error)) {
       status = fail(error);
       continue;
     }
@@ -702,23 +692,15 @@ int schedule(const ParsedCommandLine &args) {
                   qUtf8Printable(CrontabLine(job)));
       continue;
     }
-    if (Result r = WriteScheduleUnits(folder, job); !r.ok()) {
+    QString howToStart;
+    if (Result r = ApplySchedule(job, howToStart); !r.ok()) {
       status = fail(r.error);
       continue;
     }
     std::printf("scheduled %s: %s at \"%s\"\n", qUtf8Printable(job.name),
                 qUtf8Printable(job.profile), qUtf8Printable(job.time.calendar));
-    if (manager) {
-      if (Result r = EnableSchedule(job.name); !r.ok())
-        status = fail(r.error);
-      continue;
-    }
-    std::printf("No user service manager answers here; the units are in %s.\n"
-                "Start the schedule with:\n"
-                "  systemctl --user daemon-reload && systemctl --user enable --now %s.timer\n"
-                "On a server, let it run without a login: loginctl enable-linger %s\n",
-                qUtf8Printable(folder), qUtf8Printable(job.name),
-                qUtf8Printable(currentUserName()));
+    if (!howToStart.isEmpty())
+      std::printf("%s\n", qUtf8Printable(howToStart));
   }
   return status;
 }

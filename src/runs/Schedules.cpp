@@ -1,6 +1,7 @@
 #include "Schedules.h"
 
 #include "platform/FileIO.h"
+#include "platform/UserAccount.h"
 
 #include <QDir>
 #include <QFile>
@@ -270,6 +271,42 @@ Result DisableSchedule(const QString &name) {
       !r.ok())
     return r;
   return userSystemctl({QStringLiteral("daemon-reload")});
+}
+
+Result ApplySchedule(const ScheduleJob &job, QString &howToStart) {
+  howToStart.clear();
+  // A unit file has one setting a line.
+  static const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f]"));
+  for (const QString &path : {job.profile, job.cli, job.programDir})
+    if (path.contains(control))
+      return Result::failure(
+          QStringLiteral("%1: a path with control characters cannot be scheduled").arg(path));
+  const QString folder = UserUnitFolder();
+  if (Result r = WriteScheduleUnits(folder, job); !r.ok())
+    return r;
+  if (UserManagerRunning())
+    return EnableSchedule(job.name);
+  howToStart = QStringLiteral("No user service manager answers here; the units are in %1.\n"
+                              "Start the schedule with:\n"
+                              "  systemctl --user daemon-reload && systemctl --user enable --now "
+                              "%2.timer\n"
+                              "On a server, let it run without a login: loginctl enable-linger %3")
+                   .arg(folder, job.name, currentUserName());
+  return {};
+}
+
+Result EndSchedule(const QString &name) {
+  if (UserManagerRunning())
+    if (Result r = DisableSchedule(name); !r.ok())
+      qWarning("Kestrum: %s", qUtf8Printable(r.error)); // the units go all the same
+  return RemoveScheduleUnits(UserUnitFolder(), name);
+}
+
+std::optional<ScheduleListing> ScheduleOf(const QString &profile) {
+  for (const ScheduleListing &s : ListSchedules(UserUnitFolder()))
+    if (s.profile == profile)
+      return s;
+  return std::nullopt;
 }
 
 QString NextElapse(const QString &calendar) {

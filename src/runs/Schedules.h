@@ -72,6 +72,15 @@ bool UserManagerRunning();
 Result EnableSchedule(const QString &name);
 Result DisableSchedule(const QString &name);
 
+// Writes the job's units and starts its timer when the user's service
+// manager answers; otherwise howToStart says how to start it (the commands
+// to give, and how to let it run without a login).
+Result ApplySchedule(const ScheduleJob &job, QString &howToStart);
+// Stops the schedule name (when the manager answers) and removes its units.
+Result EndSchedule(const QString &name);
+// The schedule that runs profile, if any.
+std::optional<ScheduleListing> ScheduleOf(const QString &profile);
+
 // The next time a calendar expression elapses, as systemd says it (empty
 // when it cannot say).
 QString NextElapse(const QString &calendar);

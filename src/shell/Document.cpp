@@ -163,6 +163,12 @@ void Document::mnuFileImport_Click() {
                  MessageIcon::Information, kTitle);
 }
 
+QString Document::ProfileFile() const {
+  if (g_.CurrentProfilePath.isEmpty() || IsTemplate(g_.CurrentProfilePath))
+    return {};
+  return QFileInfo(g_.CurrentProfilePath).absoluteFilePath();
+}
+
 bool Document::IsTemplate(const QString &path) const {
   return path == g_.ProgramDir + QStringLiteral("Template/Default.Kestrum") ||
          path.contains(QStringLiteral("/Template"));

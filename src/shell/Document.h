@@ -100,6 +100,9 @@ public:
   // left empty.
   Result SaveData();
   void UpdateRecentFiles();
+  // The absolute path of the file the profile is saved in; empty while it
+  // has none of its own (a new profile, or one started from a template).
+  QString ProfileFile() const;
 
 private:
   enum class SaveOutcome { Saved, Cancelled, Failed };

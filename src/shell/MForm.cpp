@@ -16,6 +16,7 @@
 #include "RecentFiles.h"
 #include "ReportTable.h"
 #include "RunDialog.h"
+#include "ScheduleDialog.h"
 #include "ShellWindows.h"
 #include "TabStrip.h"
 #include "TellurixHost.h"
@@ -162,6 +163,7 @@ void MForm::BindMenus() {
   bind(mnuToolsDeleteURL, [this] { mnuToolsDeleteURL_Click(); });
   bind(mnuToolsAnalogMessages, [this] { mnuToolsAnalogMessages_Click(); });
   bind(mnuToolsPastRuns, [this] { mnuToolsPastRuns_Click(); });
+  bind(mnuRunSchedule, [this] { mnuRunSchedule_Click(); });
   bind(mnuRunAnalog, [this] { mnuRunAnalog_Click(); });
   bind(mnuRunResult, [this] { mnuRunResult_Click(); });
   bind(mnuRunShow, [this] { mnuRunShow_Click(); });
@@ -631,6 +633,14 @@ void MForm::mnuToolsAnalogMessages_Click() {
   auto *window = new AnalyserMessagesWindow(globals().ProgramDir, this);
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->show();
+}
+
+// The current profile's schedule; a profile not saved to a file yet has none.
+void MForm::mnuRunSchedule_Click() {
+  ScheduleDialog dialog(document_->ProfileFile(), globals().ProgramDir,
+                        QCoreApplication::applicationDirPath() + QStringLiteral("/kestrum-cli"),
+                        *messages_, this);
+  dialog.exec();
 }
 
 // The run record as it stands now; a double click opens a run's report.

@@ -155,6 +155,7 @@ public:
   void mnuToolsDeleteURL_Click();
   void mnuToolsAnalogMessages_Click();
   void mnuToolsPastRuns_Click();
+  void mnuRunSchedule_Click();
   void mnuHelpAnalogHelp_Click();
   void mnuHelpBrannock_Click();
   void mnuHelpProduct_Click();

@@ -31,6 +31,7 @@ constexpr MenuEntryDef kMenus[] = {
     {MenuEntries::mnuRunCreateRun.name, -1, "Run Analog with existing config file", "", false},
     {"-", -1, "", "", false},
     {MenuEntries::mnuRunSettings.name, -1, "Run Analog with &settings...", "", false},
+    {MenuEntries::mnuRunSchedule.name, -1, "Sc&hedule...", "", false},
     {"-", -1, "", "", false},
     {MenuEntries::mnuRunStop.name, -1, "S&top Analog", "", false},
     {MenuEntries::mnuTools.name, -1, "&Tools", "", true},

@@ -32,6 +32,7 @@ inline constexpr MenuName mnuRunCreate{"mnuRunCreate"};
 inline constexpr MenuName mnuRunCreateShow{"mnuRunCreateShow"};
 inline constexpr MenuName mnuRunCreateRun{"mnuRunCreateRun"};
 inline constexpr MenuName mnuRunSettings{"mnuRunSettings"};
+inline constexpr MenuName mnuRunSchedule{"mnuRunSchedule"};
 inline constexpr MenuName mnuRunStop{"mnuRunStop"};
 inline constexpr MenuName mnuTools{"mnuTools"};
 inline constexpr MenuName mnuToolsDeleteURL{"mnuToolsDeleteURL"};
