@@ -119,7 +119,9 @@ void Document::mnuFileImport_Click() {
   savedProfile_ = templateProfile;
   view_.ReadWriteWindow(profile_, true);
   view_.ProfileLoaded();
-  view_.SetTitle(ProfileWindowTitle(profile_.Settings.ProfileName, g_.CurrentProfilePath));
+  // The template's path is no file of this profile: the title says it has
+  // none yet.
+  view_.SetTitle(QStringLiteral("Kestrum - %1 (unsaved)").arg(profile_.Settings.ProfileName));
 
   QStringList lines = ImportSummaryLines(summary);
   const int problems = int(summary.problems.size());

@@ -65,7 +65,7 @@ constexpr ToolButtonDef kToolButtons[] = {
 };
 
 constexpr StatusPanelDef kStatusPanels[] = {
-    {"Main", "Brannock Kestrum for Win32", "Brannock Kestrum for Win32"},
+    {"Main", "Brannock Kestrum for Linux", "Brannock Kestrum for Linux"},
     {"Mode", "ONLINE", "current mode (offline/online)"},
     {"Status", "editing", "Status"},
     {"RunTime", "", "Time Analog took to run"},

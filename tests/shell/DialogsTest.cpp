@@ -85,6 +85,34 @@ TEST_F(Tips, ShowTheLinesInTurnAndAgainAfterReopening) {
   EXPECT_EQ(tips.count(), 8);
 }
 
+// A new run (a new TipList) goes on after the tip the settings remember,
+// through the end of the file and back to its first line.
+TEST_F(Tips, ANewRunGoesOnAfterTheTipShownLast) {
+  test::writeAll(file(), "One\nTwo\nThree\n");
+  const struct {
+    int lastShown;
+    const char *firstShown;
+    int remembered;
+  } cases[] = {{0, "One", 1}, {1, "Two", 2}, {2, "Three", 3}, {3, "One", 1}, {7, "One", 1}};
+  for (const auto &c : cases) {
+    options.LastTipShown = c.lastShown;
+    TipList tips;
+    TipOfDayDialog dialog(tips, options, programDir());
+    EXPECT_EQ(dialog.tipText(), QLatin1String(c.firstShown)) << c.lastShown;
+    EXPECT_EQ(options.LastTipShown, c.remembered) << c.lastShown;
+  }
+  // Within a run the remembered line follows "Next Tip", also once the
+  // reopened dialog has read the file a second time.
+  options.LastTipShown = 2;
+  TipList tips;
+  { TipOfDayDialog dialog(tips, options, programDir()); }
+  TipOfDayDialog again(tips, options, programDir());
+  EXPECT_EQ(again.tipText(), QStringLiteral("One"));
+  EXPECT_EQ(options.LastTipShown, 1);
+  again.cmdNextTip_Click();
+  EXPECT_EQ(options.LastTipShown, 2);
+}
+
 TEST_F(Tips, AMissingFileSaysSoAndNextChangesNothing) {
   TipList tips;
   TipOfDayDialog dialog(tips, options, programDir());

@@ -65,10 +65,13 @@ public:
   void About() override { shown << QStringLiteral("About"); }
   void TipOfDay(bool modal) override {
     shown << (modal ? QStringLiteral("TipOfDay modal") : QStringLiteral("TipOfDay"));
+    if (onTipOfDay)
+      onTipOfDay();
   }
   void TipsAndTricks() override { shown << QStringLiteral("TipsAndTricks"); }
   QStringList shown;
-  std::function<bool()> newOpen; // what the New/Open dialog does; none: Cancel
+  std::function<bool()> newOpen;    // what the New/Open dialog does; none: Cancel
+  std::function<void()> onTipOfDay; // what is looked at while the tip dialog would be up
 };
 
 class ScriptedFileDialogs : public FileDialogs {
