@@ -254,6 +254,11 @@ TEST_F(MainWindow, MenuKeysRunTheirEntriesWhereverTheFocusIs) {
       const QKeySequence keys(QString::fromLatin1(def.shortcut));
       QTest::keySequence(widget, keys);
       QObject::disconnect(connection);
+      if (!window->isVisible()) { // Exit closed it
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+      }
       const bool editingKey = keys == QKeySequence(Qt::CTRL | Qt::Key_A);
       EXPECT_EQ(triggered, editingKey ? 0 : 1)
           << def.name << " in " << widget->metaObject()->className();

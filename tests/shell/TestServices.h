@@ -84,6 +84,10 @@ public:
     answers.pop_front();
     return next;
   }
+  // Folders are asked like files: "folder:" before the title.
+  QString AskFolder(const QString &title, const QString &startDir) override {
+    return Ask({QStringLiteral("folder:") + title, {}, {}, false}, startDir);
+  }
   QString answer;              // every answer after the scripted ones
   std::deque<QString> answers; // the next answers, in order
   QStringList asked;

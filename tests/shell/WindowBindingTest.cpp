@@ -5,6 +5,7 @@
 #include "profile/ProfileFile.h"
 #include "profile/ProfileText.h"
 #include "shell/ControlValues.h"
+#include "shell/TabStrip.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,6 +69,9 @@ TEST_F(WindowBinding, EveryFieldRoundTripsThroughTheWindowUnchanged) {
   Profile expected = distinctProfile();
   StampSignatureAndVersion(expected);
   window->profile() = distinctProfile();
+  // Every page built, so that every field passes through its control.
+  for (int page = 0; page < window->MainTab()->count(); ++page)
+    window->MainTab()->setCurrentIndex(page);
   window->ReadWriteWindow(true);
   scrambleWindowFields(window->profile());
   window->ReadWriteWindow(false);
