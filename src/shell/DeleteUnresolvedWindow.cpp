@@ -1,5 +1,6 @@
 #include "DeleteUnresolvedWindow.h"
 
+#include "DialogFrame.h"
 #include "platform/Messages.h"
 #include "runs/DnsCleanup.h"
 
@@ -18,6 +19,7 @@ namespace kestrum {
 DeleteUnresolvedWindow::DeleteUnresolvedWindow(const QString &programDir, Messages &messages,
                                                QWidget *parent)
     : QDialog(parent), programDir_(programDir), messages_(messages) {
+  UseCloseButtonOnly(this);
   setWindowTitle(QStringLiteral("Delete unresolved DNS entries"));
   Pattern = new QLineEdit(QStringLiteral("*.KestrumDNS"));
   Pattern->setToolTip(

@@ -13,6 +13,7 @@
 #include "PageBuilder.h"
 #include "PageTable.h"
 #include "QtMessages.h"
+#include "ReadablePalette.h"
 #include "ReportTable.h"
 #include "RunDialog.h"
 #include "ShellWindows.h"
@@ -39,6 +40,7 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -104,6 +106,9 @@ MForm::MForm(MFormServices services, QWidget *parent) : QMainWindow(parent) {
   document_ = std::make_unique<Document>(globals(), static_cast<DocumentView &>(*this), *messages_,
                                          *fileDialogs_);
 
+  // Disabled texts of every window stay readable (the style's own grey is
+  // often too faint against its background).
+  QApplication::setPalette(WithReadableDisabledText(QApplication::palette()));
   setWindowTitle(QStringLiteral("Brannock Kestrum"));
   images_ = ToolbarImageList(style());
   BuildMenus();
@@ -116,7 +121,10 @@ MForm::MForm(MFormServices services, QWidget *parent) : QMainWindow(parent) {
     HostTellurix();
   BuildRunPipeline(services);
   RunStateChanged(false);
-  resize(1000, 720);
+  // On a small screen the window takes the screen's room, not more: the
+  // pages' hints then wrap instead of running past the screen's edge.
+  const QRect room = screen()->availableGeometry();
+  resize(std::min(1000, room.width()), std::min(720, room.height()));
 }
 
 MForm::~MForm() {

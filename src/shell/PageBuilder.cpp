@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -185,7 +186,7 @@ private:
     case RowKind::Password: {
       auto *edit = new QLineEdit;
       edit->setMaxLength(kMaxTextLength);
-      edit->setMinimumWidth(140);
+      edit->setMinimumWidth(100);
       if (row.kind == RowKind::Password)
         edit->setEchoMode(QLineEdit::Password);
       return edit;
@@ -242,8 +243,12 @@ private:
       widest = std::max(widest, metrics.horizontalAdvance(
                                     line.replace(QLatin1Char('\t'), QLatin1String("        "))));
     const int chrome = 2 * box->frameWidth() + 2 * int(box->document()->documentMargin()) + 4;
-    box->setFixedHeight(int(lines.size()) * metrics.lineSpacing() + chrome);
-    box->setMinimumWidth(std::min(widest + chrome, 420));
+    // On a narrow window the legend scrolls sideways inside its box rather
+    // than pushing the page past the window's edge; its height leaves room
+    // for that scroll bar, so no line is ever hidden under it.
+    const int scrollBar = box->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    box->setFixedHeight(int(lines.size()) * metrics.lineSpacing() + chrome + scrollBar);
+    box->setMinimumWidth(std::min(widest + chrome, 160));
     box->setFocusPolicy(Qt::ClickFocus);
     return box;
   }

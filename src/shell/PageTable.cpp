@@ -411,16 +411,17 @@ std::vector<PageDef> buildPages() {
            {{heading("Report sorting (click the checkboxes in the wanted order):")}},
            {reportBoxes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 27}, true),
             reportBoxes({12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 28}, true),
-            reportBoxes({24, 25, 26, 29, 30, 31}, true),
-            {
-                fieldText("Result:", ControlKind::SortErg)
-                    .tip("The report letters in the order the reports are written."),
-                button("Restart Sorting", Ctl::SortRestart).tip("clears the order and all boxes"),
-                note("Click the boxes in the wanted report order. Boxes that are not checked will "
-                     "be "
-                     "added by Analog in the default order. "),
-                note("For default sorting do not check any checkbox."),
-            }},
+            reportBoxes({24, 25, 26, 29, 30, 31}, true)},
+           // Below the boxes, so that the page fits a window 800 pixels wide.
+           {{
+               fieldText("Result:", ControlKind::SortErg)
+                   .tip("The report letters in the order the reports are written."),
+               button("Restart Sorting", Ctl::SortRestart).tip("clears the order and all boxes"),
+               note("Click the boxes in the wanted report order. Boxes that are not checked will "
+                    "be "
+                    "added by Analog in the default order. "),
+               note("For default sorting do not check any checkbox."),
+           }},
        }});
 
   pages.push_back(

@@ -1,5 +1,6 @@
 #include "TipOfDayDialog.h"
 
+#include "DialogFrame.h"
 #include "ProductLogo.h"
 #include "profile/Profile.h"
 
@@ -18,6 +19,7 @@ TipOfDayDialog::TipOfDayDialog(TipList &tips, ApplicationOptions &options,
     : QDialog(parent), tips_(tips), options_(options),
       showAtStartup_(new QCheckBox(QStringLiteral("&Show Tips at Startup"))),
       lblTipText_(new QLabel) {
+  UseCloseButtonOnly(this);
   setWindowTitle(QStringLiteral("Tip of the Day"));
   setObjectName(QStringLiteral("frmTip"));
 

@@ -4,6 +4,9 @@
 #include "TestFiles.h"
 #include "platform/Registry.h"
 #include "shell/AboutBox.h"
+#include "shell/AnalyserMessagesWindow.h"
+#include "shell/DeleteUnresolvedWindow.h"
+#include "shell/InformationWindow.h"
 #include "shell/OptionsDialog.h"
 #include "shell/TipList.h"
 #include "shell/TipOfDayDialog.h"
@@ -17,6 +20,34 @@
 
 namespace kestrum::testing {
 namespace {
+
+// Dialogs have a title bar with a close button only: no minimise or
+// maximise button.
+TEST(DialogFrames, OnlyACloseButton) {
+  QTemporaryDir dir;
+  const QString programDir = dir.path() + QLatin1Char('/');
+  RecordingMessages messages;
+  ApplicationOptions options;
+  TipList tips;
+  const std::unique_ptr<QWidget> dialogs[] = {
+      std::make_unique<OptionsDialog>(options, messages),
+      std::make_unique<TipOfDayDialog>(tips, options, programDir),
+      std::make_unique<TipsAndTricksWindow>(),
+      std::make_unique<InformationWindow>(),
+      std::make_unique<AnalyserMessagesWindow>(programDir),
+      std::make_unique<DeleteUnresolvedWindow>(programDir, messages),
+      std::make_unique<AboutBox>(messages, [](const QString &) { return false; }),
+  };
+  for (const auto &dialog : dialogs) {
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    const char *name = dialog->metaObject()->className();
+    EXPECT_EQ(dialog->windowType(), Qt::Dialog) << name;
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint) << name;
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << name;
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint) << name;
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint) << name;
+  }
+}
 
 // OK stores the four settings; a text that is no whole number is refused
 // with a message, keeping the dialog open and the old values.
