@@ -4,8 +4,9 @@
 
 namespace kestrum {
 
-// The least contrast disabled text keeps against its background.
-constexpr double kDisabledTextContrast = 3.0;
+// The least contrast disabled text keeps against its background: 3:1, with
+// room for the lighter edges of anti-aliased letters.
+constexpr double kDisabledTextContrast = 3.5;
 
 // palette with its disabled texts (window text, text, button text,
 // placeholder) moved towards the active text colour until each has a
