@@ -616,6 +616,26 @@ TEST_F(MainWindow, ClosingRunsExit) {
   EXPECT_EQ(written.RecentFiles[0].Path, globals().CurrentProfilePath);
 }
 
+// Ctrl+Q runs Exit from anywhere in the window, with Exit's save prompt.
+TEST_F(MainWindow, CtrlQRunsExit) {
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  globals().CurrentProfilePath = path(QStringLiteral("Open.Kestrum"));
+  window->SaveData();
+  globals().Settings.Options.AskToSave = kTrue16;
+  auto *name = window->controls().get<QLineEdit>(QStringLiteral("DummyT"), 0); // profile name
+  name->setText(QStringLiteral("changed"));
+  name->setFocus();
+  messages.answers = {MessageAnswer::Cancel};
+  QTest::keyClick(name, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(messages.texts(), QStringList{"Data Changed - Do you want to save?"});
+  EXPECT_TRUE(window->isVisible()) << "Cancel keeps the window";
+  messages.answers = {MessageAnswer::No};
+  QTest::keyClick(name, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(window->isVisible());
+}
+
 TEST_F(MainWindow, ToolbarButtonsRunTheirMenuEntries) {
   QStringList keys;
   for (QAction *action : window->ToolB()->actions())
