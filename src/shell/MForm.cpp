@@ -107,8 +107,10 @@ MForm::MForm(MFormServices services, QWidget *parent) : QMainWindow(parent) {
                                          *fileDialogs_);
 
   // Disabled texts of every window stay readable (the style's own grey is
-  // often too faint against its background).
+  // often too faint against its background). This window was made before
+  // the change: it takes the application's palette again, unchanged by it.
   QApplication::setPalette(WithReadableDisabledText(QApplication::palette()));
+  setPalette(QPalette());
   setWindowTitle(QStringLiteral("Brannock Kestrum"));
   images_ = ToolbarImageList(style());
   BuildMenus();
