@@ -9,10 +9,11 @@ namespace kestrum {
 // How one of the window's file dialogs is set up.
 struct FileDialogSpec {
   QString title;
-  QString filter;               // "Kestrum Files (*.Kestrum);;All Files (*)"
-  QString defaultSuffix;        // added to a name typed without an extension
-  bool save = false;            // save dialogs ask before overwriting
-  bool confirmOverwrite = true; // false: a save dialog that only picks a name
+  QString filter;        // "Kestrum Files (*.Kestrum);;All Files (*)"
+  QString defaultSuffix; // added to a name typed without an extension
+  bool save = false;     // save dialogs ask before overwriting
+  // False: a save dialog that only picks a name, without that question.
+  bool confirmOverwrite = true;
 };
 
 // Shows a file dialog and returns the chosen path, or an empty string when
