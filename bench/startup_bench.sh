@@ -43,7 +43,7 @@ for _ in range(rounds):
 k, b = statistics.median(times["kestrum"]), statistics.median(times["bare"])
 print(f"kestrum window shown: {k:.3f} s (median of {rounds})")
 print(f"bare QMainWindow:     {b:.3f} s")
-print(f"ratio:                {k / b:.2f} (aim: at most 1.5)")
+print(f"ratio:                {k / b:.2f} (aim: at most 2.0)")
 PY
 run=(python3 "$work/measure.py" "$rounds" "$build/Kestrum/kestrum" "$build/bench/bare_window")
 

@@ -85,8 +85,10 @@ bool SetFileAttributes(const QString &name, int mask) {
   struct stat info;
   if (stat(path.constData(), &info) != 0)
     return false;
-  if (bool(mask & FileAttribute::Directory) != S_ISDIR(info.st_mode))
-    return false; // a file cannot become a folder, nor a folder a file
+  // Only files take attribute assignments: a folder keeps its permissions
+  // and marks, and a file never becomes a folder.
+  if (S_ISDIR(info.st_mode) || (mask & FileAttribute::Directory))
+    return false;
   const mode_t mode =
       mask & FileAttribute::ReadOnly ? info.st_mode & ~S_IWUSR : info.st_mode | S_IWUSR;
   bool ok = true;

@@ -39,8 +39,9 @@ bool FileExists(const QString &name);
 
 // The attribute mask of a file or directory; nothing when it cannot be read.
 std::optional<int> FileAttributes(const QString &name);
-// Sets the attributes to mask. False when the file is missing, the directory
-// bit does not match the file's kind, or the system refuses a change.
+// Sets the attributes of a file to mask. False, with nothing changed, when
+// the file is missing, is a folder or mask has the directory bit; false also
+// when the system refuses a change.
 bool SetFileAttributes(const QString &name, int mask);
 
 // The description of the file's type ("plain text document"); empty for a

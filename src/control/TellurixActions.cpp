@@ -128,7 +128,12 @@ int Tellurix::callAction(const MemberDef &def, std::vector<Variant> &args, Varia
     if (source.isFile() && !args[1].toString().isEmpty() && !destination.isDir()) {
       const bool exists = destination.exists();
       const bool sameFile = exists && source.canonicalFilePath() == destination.canonicalFilePath();
-      if (!exists || (overwrite && !sameFile && destination.isWritable()))
+      // A destination whose write bits are all clear is read-only for
+      // everyone, the owner and root included.
+      const bool readOnly =
+          exists && !(destination.permissions() & (QFile::WriteOwner | QFile::WriteUser |
+                                                   QFile::WriteGroup | QFile::WriteOther));
+      if (!exists || (overwrite && !sameFile && !readOnly && destination.isWritable()))
         copied = copyFile(source.filePath(), destination.filePath());
     }
     out = int32_t(copied ? 1 : 0);

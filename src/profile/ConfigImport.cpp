@@ -80,7 +80,7 @@ public:
   bool append(std::array<ListEntry, kListSize> &list, const CommandLine &line, const char *what) {
     const int used = usedListLength(list);
     if (used >= kListSize) {
-      summary_.problems.append(QStringLiteral("%1:%2: the %3 list is full; kept in OtherCommands")
+      summary_.problems.append(QStringLiteral("%1:%2: the %3 list is full; kept on the Other page")
                                    .arg(line.file)
                                    .arg(line.line)
                                    .arg(QLatin1String(what)));
@@ -402,7 +402,7 @@ Result ImportAnalogConfig(const QString &path, const Profile &templateProfile, P
   ApplyCommandFile(file, imported, counted);
   if (QString overflow; encodeProfile(imported, &overflow), !overflow.isEmpty())
     counted.problems.append(overflow + QStringLiteral(" The profile cannot be saved until "
-                                                      "OtherCommands is shortened."));
+                                                      "the text of the Other page is shortened."));
   profile = std::move(imported);
   summary = std::move(counted);
   return Result::success();
@@ -411,7 +411,8 @@ Result ImportAnalogConfig(const QString &path, const Profile &templateProfile, P
 QStringList ImportSummaryLines(const ImportSummary &summary) {
   QStringList lines{
       QStringLiteral("Commands mapped to profile fields: %1").arg(summary.mapped),
-      QStringLiteral("Commands kept in OtherCommands: %1").arg(summary.kept),
+      QStringLiteral("Commands kept on the Other page (unsupported settings): %1")
+          .arg(summary.kept),
       QStringLiteral("Lines ignored (comments, blank lines): %1").arg(summary.ignored),
   };
   if (summary.includedFiles > 0)

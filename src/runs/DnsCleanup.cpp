@@ -3,6 +3,7 @@
 #include "platform/FileIO.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <string>
 
@@ -114,11 +115,12 @@ Result copyFile(const QString &from, const QString &to) {
 // The backup is the cache's own bytes under the new name. The cache is
 // never changed in place (the clean copy replaces it by a rename), so a hard
 // link is that copy without copying a byte; where links cannot be made the
-// bytes are copied.
+// bytes are copied. A cache that is a symbolic link is copied too: a link to
+// the link would name the cleaned file once the link's target is replaced.
 Result backUp(const QString &cache, const QString &backup) {
   if (Result r = checkRegularFile(backup, true); !r.ok())
     return r;
-  if (replaceWithLink(cache, backup).ok())
+  if (!QFileInfo(cache).isSymLink() && replaceWithLink(cache, backup).ok())
     return Result::success();
   return copyFile(cache, backup);
 }
@@ -126,7 +128,7 @@ Result backUp(const QString &cache, const QString &backup) {
 } // namespace
 
 Result DeleteUnresolvedDns(const QString &programDir, const QString &name,
-                           const std::function<void(int)> &percent) {
+                           const std::function<void(int)> &percent, DnsCleanupCounts *counts) {
   if (name.isEmpty())
     return Result::failure(QStringLiteral("No DNS cache file is selected."));
   if (name.contains(QLatin1Char('/')))
@@ -154,11 +156,15 @@ Result DeleteUnresolvedDns(const QString &programDir, const QString &name,
   std::string kept;
   kept.reserve(2 * kChunk);
   Result failed;
+  DnsCleanupCounts tally;
   const auto keep = [&](const std::string &record) {
     done += qint64(record.size());
     if (record.empty() || record.back() != '*') {
       kept += record;
       kept += "\r\n";
+      ++tally.kept;
+    } else {
+      ++tally.removed;
     }
     const int now = total > 0 ? int(done * 100 / total) : 0;
     if (now != shown && percent) {
@@ -185,7 +191,14 @@ Result DeleteUnresolvedDns(const QString &programDir, const QString &name,
   flush();
   if (!failed.ok())
     return failed;
-  return out.commit();
+  if (Result r = out.commit(); !r.ok())
+    return r;
+  // Line ends are not counted in done, so the bar would stop short of 100.
+  if (percent && shown != 100)
+    percent(100);
+  if (counts)
+    *counts = tally;
+  return Result::success();
 }
 
 } // namespace kestrum

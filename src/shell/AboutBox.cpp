@@ -1,5 +1,6 @@
 #include "AboutBox.h"
 
+#include "DialogFrame.h"
 #include "ProductLogo.h"
 #include "platform/SysInfo.h"
 #include "platform/widgets/AboutLayout.h"
@@ -15,6 +16,7 @@ const QString kProgramTitle = QStringLiteral("Kestrum");
 
 AboutBox::AboutBox(Messages &messages, ProgramStarter start, QWidget *parent)
     : QDialog(parent), messages_(messages), start_(std::move(start)) {
+  UseCloseButtonOnly(this);
   AboutContent content;
   content.windowTitle = QStringLiteral("About ") + kProgramTitle;
   content.icon = ProductLogo(48);

@@ -1,5 +1,6 @@
 #include "AnalyserMessagesWindow.h"
 
+#include "DialogFrame.h"
 #include "runs/AnalyserMessages.h"
 
 #include <QDialogButtonBox>
@@ -30,6 +31,7 @@ QString AnalyserMessagesWindow::MessagesText(const QString &programDir) {
 
 AnalyserMessagesWindow::AnalyserMessagesWindow(const QString &programDir, QWidget *parent)
     : QDialog(parent) {
+  UseCloseButtonOnly(this);
   setWindowTitle(QStringLiteral("Analyser messages"));
   auto *text = new QPlainTextEdit(MessagesText(programDir));
   text->setReadOnly(true);

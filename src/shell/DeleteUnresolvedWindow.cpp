@@ -1,5 +1,6 @@
 #include "DeleteUnresolvedWindow.h"
 
+#include "DialogFrame.h"
 #include "platform/Messages.h"
 #include "runs/DnsCleanup.h"
 
@@ -18,6 +19,7 @@ namespace kestrum {
 DeleteUnresolvedWindow::DeleteUnresolvedWindow(const QString &programDir, Messages &messages,
                                                QWidget *parent)
     : QDialog(parent), programDir_(programDir), messages_(messages) {
+  UseCloseButtonOnly(this);
   setWindowTitle(QStringLiteral("Delete unresolved DNS entries"));
   Pattern = new QLineEdit(QStringLiteral("*.KestrumDNS"));
   Pattern->setToolTip(
@@ -81,26 +83,42 @@ void DeleteUnresolvedWindow::DelUn_Click() {
   MProg->setValue(0);
   // The window waits for the worker before it goes, so `this` outlives it.
   worker_ = QThread::create([this, name] {
-    const Result r = DeleteUnresolvedDns(programDir_, name, [this](int percent) {
-      // Repainted on the window's thread, only when the whole percent changes.
-      QMetaObject::invokeMethod(
-          this, [this, percent] { MProg->setValue(percent); }, Qt::QueuedConnection);
-    });
+    DnsCleanupCounts counts;
+    const Result r = DeleteUnresolvedDns(
+        programDir_, name,
+        [this](int percent) {
+          // Repainted on the window's thread, only when the whole percent changes.
+          QMetaObject::invokeMethod(
+              this, [this, percent] { MProg->setValue(percent); }, Qt::QueuedConnection);
+        },
+        &counts);
     QMetaObject::invokeMethod(
-        this, [this, error = r.error] { finishCleanup(error); }, Qt::QueuedConnection);
+        this, [this, name, counts, error = r.error] { finishCleanup(name, counts, error); },
+        Qt::QueuedConnection);
   });
   worker_->start();
 }
 
-void DeleteUnresolvedWindow::finishCleanup(const QString &error) {
+void DeleteUnresolvedWindow::finishCleanup(const QString &name, const DnsCleanupCounts &counts,
+                                           const QString &error) {
   worker_->wait();
   delete worker_;
   worker_ = nullptr;
   DelUn->setEnabled(true);
-  if (error.isEmpty())
-    messages_.show(QStringLiteral("Unresolved DNS Data deleted"), MessageIcon::Information,
-                   QStringLiteral("Message"));
-  else
+  if (error.isEmpty()) {
+    // The new backup is listed at once; the cleaned file stays selected so
+    // the button goes on working on it.
+    RefreshFileList();
+    const QList<QListWidgetItem *> cleaned = FileSelect->findItems(name, Qt::MatchExactly);
+    if (!cleaned.isEmpty())
+      FileSelect->setCurrentItem(cleaned.first());
+    messages_.show(QStringLiteral("Unresolved DNS Data deleted\n\n%1 unresolved entries removed, "
+                                  "%2 kept; the old file is 'Old %3'")
+                       .arg(counts.removed)
+                       .arg(counts.kept)
+                       .arg(name),
+                   MessageIcon::Information, QStringLiteral("Message"));
+  } else
     messages_.show(QStringLiteral("The unresolved entries could not be deleted: %1\n\n"
                                   "The DNS cache file is unchanged.")
                        .arg(error),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runs/DnsCleanup.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -15,7 +17,9 @@ class Messages;
 // frmDeleteUnr, "Delete unresolved DNS entries": lists the files of the
 // program folder that match Pattern and removes the unresolved entries of
 // the one clicked. The clean-up runs on a worker thread so the window stays
-// responsive; MProg follows it in whole percents. Not modal.
+// responsive; MProg follows it in whole percents up to 100. Afterwards the
+// list is read again (it then shows the backup) and the message gives the
+// counts. Not modal.
 class DeleteUnresolvedWindow : public QDialog {
   Q_OBJECT
 public:
@@ -37,7 +41,7 @@ signals:
   void cleanupFinished();
 
 private:
-  void finishCleanup(const QString &error);
+  void finishCleanup(const QString &name, const DnsCleanupCounts &counts, const QString &error);
 
   QString programDir_;
   Messages &messages_;

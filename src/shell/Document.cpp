@@ -149,7 +149,9 @@ void Document::mnuFileImport_Click() {
   bool keep = false;
   view_.ReadWriteKeyringChoice(keep, true);
   view_.ProfileLoaded();
-  view_.SetTitle(ProfileWindowTitle(profile_.Settings.ProfileName, g_.CurrentProfilePath));
+  // The template's path is no file of this profile: the title says it has
+  // none yet.
+  view_.SetTitle(QStringLiteral("Kestrum - %1 (unsaved)").arg(profile_.Settings.ProfileName));
   view_.SetModified(IsModified());
 
   QStringList lines = ImportSummaryLines(summary);

@@ -15,6 +15,7 @@ QString QtFileDialogs::Ask(const FileDialogSpec &spec, const QString &startDir) 
   dialog.setAcceptMode(spec.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(spec.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setDefaultSuffix(spec.defaultSuffix);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !spec.confirmOverwrite);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return {};
   return dialog.selectedFiles().constFirst();
@@ -35,6 +36,10 @@ QString QtFileDialogs::AskForSave(const FileDialogSpec &spec, const QString &sta
     messages_->show(problem, MessageIcon::Exclamation, QStringLiteral("Kestrum"));
     start = dialog.directory().absolutePath();
   }
+}
+
+QString QtFileDialogs::AskFolder(const QString &title, const QString &startDir) {
+  return QFileDialog::getExistingDirectory(parent_, title, startDir);
 }
 
 } // namespace kestrum

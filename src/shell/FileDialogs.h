@@ -12,6 +12,8 @@ struct FileDialogSpec {
   QString filter;        // "Kestrum Files (*.Kestrum);;All Files (*)"
   QString defaultSuffix; // added to a name typed without an extension
   bool save = false;     // save dialogs ask before overwriting
+  // False: a save dialog that only picks a name, without that question.
+  bool confirmOverwrite = true;
 };
 
 // Shows a file dialog and returns the chosen path, or an empty string when
@@ -20,6 +22,8 @@ class FileDialogs {
 public:
   virtual ~FileDialogs() = default;
   virtual QString Ask(const FileDialogSpec &spec, const QString &startDir) = 0;
+  // An existing folder, or an empty string when the user cancels.
+  virtual QString AskFolder(const QString &title, const QString &startDir) = 0;
 };
 
 class Messages;
@@ -31,6 +35,7 @@ public:
   explicit QtFileDialogs(QWidget *parent = nullptr, Messages *messages = nullptr)
       : parent_(parent), messages_(messages) {}
   QString Ask(const FileDialogSpec &spec, const QString &startDir) override;
+  QString AskFolder(const QString &title, const QString &startDir) override;
 
 private:
   QString AskForSave(const FileDialogSpec &spec, const QString &startDir);

@@ -45,11 +45,12 @@ void ShowMainWindow(MForm &window, SplashWindow *splash) {
   window.InitWindow();
   QApplication::processEvents();
   window.show();
-  if (isTrue(globals().Settings.Options.ShowTipsAtStartup))
-    window.windows().TipOfDay(true);
-  QApplication::processEvents();
+  // The splash goes as the window comes, before a modal tip of the day
+  // could keep it standing under the window.
   if (splash)
     splash->close();
+  if (isTrue(globals().Settings.Options.ShowTipsAtStartup))
+    window.windows().TipOfDay(true);
 }
 
 int RunKestrum(const QStringList &arguments) {

@@ -1,5 +1,6 @@
 #include "InformationWindow.h"
 
+#include "DialogFrame.h"
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -39,6 +40,7 @@ QString InformationWindow::HelpText() {
 }
 
 InformationWindow::InformationWindow(QWidget *parent) : QDialog(parent) {
+  UseCloseButtonOnly(this);
   setWindowTitle(QStringLiteral("Information"));
   auto *text = new QPlainTextEdit(HelpText());
   text->setReadOnly(true);

@@ -21,20 +21,31 @@ ListBoxContents ListEditors::Contents(EditedList list) const {
 }
 
 ListBoxContents ListEditors::Append(EditedList list, const QString &line) {
-  if (!AppendListEntry(listOf(list), line))
+  const bool added = AppendListEntry(listOf(list), line);
+  if (!added)
     messages_.show(ListFullMessage(), MessageIcon::Exclamation, QStringLiteral("Kestrum"));
-  return Contents(list);
+  ListBoxContents contents = Contents(list);
+  contents.added = added;
+  return contents;
 }
 
+// Nothing typed makes no entry: Create pressed again after the fields were
+// cleared adds neither a copy nor a blank line.
 ListBoxContents ListEditors::AliasNew(const AliasTyped &typed) {
+  if (typed.keyword.isEmpty() && typed.from.isEmpty() && typed.to.isEmpty())
+    return Contents(EditedList::Aliases);
   return Append(EditedList::Aliases, AliasLine(typed.keyword, typed.from, typed.to));
 }
 
 ListBoxContents ListEditors::ExNew(const InclusionTyped &typed) {
+  if (typed.keyword.isEmpty() && typed.text.isEmpty())
+    return Contents(EditedList::Excludes);
   return Append(EditedList::Excludes, InclusionLine(typed.keyword, typed.text));
 }
 
 ListBoxContents ListEditors::SeTNew(const SearchEngineTyped &typed) {
+  if (typed.pattern.isEmpty() && typed.queryArgument.isEmpty())
+    return Contents(EditedList::Excludes);
   return Append(EditedList::Excludes, SearchEngineLine(typed.pattern, typed.queryArgument));
 }
 

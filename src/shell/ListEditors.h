@@ -19,6 +19,7 @@ enum class EditedList { Aliases, Excludes };
 struct ListBoxContents {
   QStringList lines;
   bool deleteEnabled = false;
+  bool added = false; // Create appended an entry: its input fields are cleared
 };
 
 // The texts typed into the creation fields of one editor.
@@ -51,7 +52,9 @@ public:
   // AliasBox_Click / ExBox_Click: Delete is offered while a row is selected.
   static bool DeleteEnabled(int selectedRow) { return selectedRow >= 0; }
 
-  // The Create buttons. A full list is left as it is and the user told so.
+  // The Create buttons. A full list is left as it is and the user told so
+  // (added stays false, so the typed texts stay for another try); with
+  // nothing typed nothing is added.
   ListBoxContents AliasNew(const AliasTyped &typed);
   ListBoxContents ExNew(const InclusionTyped &typed);
   ListBoxContents SeTNew(const SearchEngineTyped &typed);

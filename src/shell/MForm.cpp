@@ -1,6 +1,7 @@
 #include "MForm.h"
 
 #include "AnalyserMessagesWindow.h"
+#include "BrowseField.h"
 #include "ControlValues.h"
 #include "DeleteUnresolvedWindow.h"
 #include "DesktopActions.h"
@@ -13,6 +14,7 @@
 #include "PageTable.h"
 #include "PastRunsWindow.h"
 #include "QtMessages.h"
+#include "ReadablePalette.h"
 #include "RecentFiles.h"
 #include "ReportTable.h"
 #include "RunDialog.h"
@@ -41,11 +43,13 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -66,6 +70,25 @@ const QString kProductPage = QStringLiteral("https://www.brannock.example/kestru
 QString entryKey(const QString &name, int index) {
   return index < 0 ? name : name + QLatin1Char('(') + QString::number(index) + QLatin1Char(')');
 }
+
+// Runs an action when the Delete key is pressed in the watched widget.
+class DeleteKey : public QObject {
+public:
+  DeleteKey(QWidget *watched, std::function<void()> action)
+      : QObject(watched), action_(std::move(action)) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject *, QEvent *event) override {
+    if (event->type() != QEvent::KeyPress ||
+        !static_cast<QKeyEvent *>(event)->matches(QKeySequence::Delete))
+      return false;
+    action_();
+    return true;
+  }
+
+private:
+  std::function<void()> action_;
+};
 
 } // namespace
 
@@ -90,20 +113,27 @@ MForm::MForm(MFormServices services, QWidget *parent) : QMainWindow(parent) {
                                          *fileDialogs_,
                                          services.keyring ? services.keyring : ownKeyring_.get());
 
+  // Disabled texts of every window stay readable (the style's own grey is
+  // often too faint against its background). This window was made before
+  // the change: it takes the application's palette again, unchanged by it.
+  QApplication::setPalette(WithReadableDisabledText(QApplication::palette()));
+  setPalette(QPalette());
   setWindowTitle(QStringLiteral("Brannock Kestrum"));
   images_ = ToolbarImageList(style());
   BuildMenus();
   BuildToolbar();
   BuildStatusBar();
+  listEditors_ = std::make_unique<ListEditors>(document_->profile(), *messages_);
   BuildPages();
   BuildPaging();
-  ConnectPageControls();
-  ShowKeyringAvailability();
   if (services.hostTellurix)
     HostTellurix();
   BuildRunPipeline(services);
   RunStateChanged(false);
-  resize(1000, 720);
+  // On a small screen the window takes the screen's room, not more: the
+  // pages' hints then wrap instead of running past the screen's edge.
+  const QRect room = screen()->availableGeometry();
+  resize(std::min(1000, room.width()), std::min(720, room.height()));
 }
 
 MForm::~MForm() {
@@ -331,22 +361,45 @@ void MForm::BuildPages() {
   layout->addWidget(scroll, 1);
   for (const PageDef &page : pageTable())
     mainTab_->addTab(QString::fromUtf8(page.caption), QString::fromUtf8(page.tooltip));
-  // Tab goes from the tab strip into the page in front, row by row.
-  QWidget *previous = mainTab_->tabButton(mainTab_->count() - 1);
-  int index = 0;
-  for (const PageDef &page : pageTable()) {
+  // Empty pages; each is built when it is first shown or one of its
+  // controls is looked up.
+  for (int index = 0; index < int(pageTable().size()); ++index) {
     auto *container = new QWidget;
     container->setObjectName(QStringLiteral("MCont(%1)").arg(index));
-    controls_.add(PageControls::MCont, index++, container);
+    controls_.add(PageControls::MCont, index, container);
     pages_->addWidget(container);
-    for (QWidget *control : BuildPage(page, container, controls_)) {
-      setTabOrder(previous, control);
-      previous = control;
-    }
   }
+  pageBuilt_.assign(pageTable().size(), false);
+  controls_.setBuilder([this](const QString &name, int index) {
+    if (const int page = PageHolding(name, index); page >= 0)
+      EnsurePageBuilt(page);
+  });
   setCentralWidget(central);
   connect(mainTab_, &TabStrip::currentChanged, this, &MForm::MainTab_Click);
+  EnsurePageBuilt(0);
   pages_->setCurrentIndex(0);
+}
+
+void MForm::EnsurePageBuilt(int index) {
+  if (pageBuilt_[size_t(index)])
+    return;
+  pageBuilt_[size_t(index)] = true;
+  // Wiring looks only at what is built: no other page is built on the way.
+  ControlRegistry::BuiltOnly builtOnly(controls_);
+  QWidget *page = MCont(index);
+  // Tab goes from the tab strip into the page in front, row by row.
+  QWidget *previous = mainTab_->tabButton(mainTab_->count() - 1);
+  for (QWidget *control :
+       BuildPage(pageTable()[size_t(index)], page, controls_, FirstLabelOfPage(index))) {
+    setTabOrder(previous, control);
+    previous = control;
+  }
+  // Until now the profile held these fields alone: the page shows them.
+  for (const FieldInfo &field : profileFields())
+    if (QWidget *control = builtControlFor(controls_, field);
+        control && page->isAncestorOf(control))
+      TransferField(control, field, document_->profile().Settings, true);
+  ConnectPageControls(page);
 }
 
 QWidget *MForm::MCont(int index) const {
@@ -357,6 +410,7 @@ QWidget *MForm::FrontPage() const {
 }
 
 void MForm::MainTab_Click() {
+  EnsurePageBuilt(mainTab_->currentIndex());
   pages_->setCurrentWidget(MCont(mainTab_->currentIndex()));
 }
 
@@ -511,8 +565,18 @@ void MForm::ProfileLoaded() {
   ExBoxUpdate();
 }
 
+// Until its page is built the choice is kept here, so a load or a save
+// builds no page.
 void MForm::ReadWriteKeyringChoice(bool &keep, bool toWindow) {
-  QCheckBox *box = control(PageControls::KeepPasswordInKeyring);
+  auto *box = qobject_cast<QCheckBox *>(
+      controls_.findBuilt(QString::fromLatin1(PageControls::KeepPasswordInKeyring.name)));
+  if (!box) {
+    if (toWindow)
+      keepPasswordInKeyring_ = keep && document_->KeyringUnavailable().isEmpty();
+    else
+      keep = keepPasswordInKeyring_;
+    return;
+  }
   if (toWindow)
     box->setChecked(keep && box->isEnabled());
   else
@@ -541,9 +605,13 @@ void MForm::InitWindow() {
 
 namespace Ctl = PageControls;
 
-void MForm::ConnectPageControls() {
-  const auto onClick = [this](ControlName<QPushButton> button, void (MForm::*handler)()) {
-    connect(control(button), &QPushButton::clicked, this, handler);
+// Connects the controls that page holds (called once, right after it was
+// built, while lookups see only built pages).
+void MForm::ConnectPageControls(QWidget *page) {
+  const auto here = [page](QWidget *control) { return control && page->isAncestorOf(control); };
+  const auto onClick = [&](ControlName<QPushButton> button, void (MForm::*handler)()) {
+    if (QPushButton *b = control(button); here(b))
+      connect(b, &QPushButton::clicked, this, handler);
   };
   onClick(Ctl::AliasNew, &MForm::AliasNew_Click);
   onClick(Ctl::AliasDelete, &MForm::AliasDelete_Click);
@@ -555,15 +623,38 @@ void MForm::ConnectPageControls() {
   onClick(Ctl::ButUseQuickDNS, &MForm::ButUseQuickDNS_Click);
   onClick(Ctl::ShowInfo, &MForm::ShowInfo_Click);
   onClick(Ctl::DoShow, &MForm::DoShow_Click);
-  ConnectFrameSwitches();
-  ConnectListEditors();
+  ConnectFrameSwitches(here);
+  ConnectListEditors(here);
+  ConnectBrowseButtons(here);
+  if (QCheckBox *keep = control(Ctl::KeepPasswordInKeyring); here(keep)) {
+    ShowKeyringAvailability();
+    keep->setChecked(keepPasswordInKeyring_ && keep->isEnabled());
+  }
+}
+
+void MForm::ConnectBrowseButtons(const std::function<bool(QWidget *)> &here) {
+  for (const PageDef &def : pageTable())
+    forEachRow(def, [&](const PageRow &row) {
+      QToolButton *button = row.browse == Browse::None ? nullptr : control(Ctl::Browse, row.index);
+      if (!here(button))
+        return;
+      auto *field = qobject_cast<QLineEdit *>(
+          controls_.findBuilt(QString::fromLatin1(row.control), row.index));
+      connect(button, &QToolButton::clicked, this, [this, &row, field] {
+        if (const auto text =
+                BrowseField(row, globals().ProgramDir).Choose(*fileDialogs_, field->text()))
+          field->setText(*text);
+      });
+    });
 }
 
 // A frame follows its check box whenever the box's value changes, by a click
 // or because a profile was loaded. A grey box that the user clicks becomes an
 // ordinary two-state box again.
-void MForm::ConnectFrameSwitches() {
-  const auto onCheck = [this](QCheckBox *box, void (MForm::*handler)()) {
+void MForm::ConnectFrameSwitches(const std::function<bool(QWidget *)> &here) {
+  const auto onCheck = [&](QCheckBox *box, void (MForm::*handler)()) {
+    if (!here(box))
+      return;
     connect(box, &QCheckBox::stateChanged, this, handler);
     (this->*handler)();
   };
@@ -574,6 +665,8 @@ void MForm::ConnectFrameSwitches() {
     if (field.type != FieldType::Bool16 || !hasWindowControl(field))
       continue;
     auto *box = qobject_cast<QCheckBox *>(controlFor(controls_, field));
+    if (!here(box))
+      continue;
     connect(box, &QCheckBox::clicked, box, [box] {
       if (box->checkState() != Qt::PartiallyChecked)
         box->setTristate(false);
@@ -657,20 +750,34 @@ void MForm::DoShow_Click() {
 
 // ---- List editors ------------------------------------------------------------
 
-void MForm::ConnectListEditors() {
-  listEditors_ = std::make_unique<ListEditors>(document_->profile(), *messages_);
-  connect(control(Ctl::AliasBox), &QListWidget::itemSelectionChanged, this, &MForm::AliasBox_Click);
-  connect(control(Ctl::ExBox), &QListWidget::itemSelectionChanged, this, &MForm::ExBox_Click);
-  control(Ctl::AliasDelete)->setEnabled(false);
-  control(Ctl::ExDelete)->setEnabled(false);
+void MForm::ConnectListEditors(const std::function<bool(QWidget *)> &here) {
+  // The Delete key in a list box deletes its selected entry, as its button.
+  const auto wire = [&](QListWidget *box, void (MForm::*selected)(), void (MForm::*remove)(),
+                        void (MForm::*fill)()) {
+    if (!here(box))
+      return;
+    connect(box, &QListWidget::itemSelectionChanged, this, selected);
+    new DeleteKey(box, [this, remove] { (this->*remove)(); });
+    (this->*fill)();
+  };
+  wire(control(Ctl::AliasBox), &MForm::AliasBox_Click, &MForm::AliasDelete_Click,
+       &MForm::AliasBoxUpdate);
+  wire(control(Ctl::ExBox), &MForm::ExBox_Click, &MForm::ExDelete_Click, &MForm::ExBoxUpdate);
   for (int i = 0; i < kReportCount; ++i)
-    connect(control(Ctl::RepSort, i), &QCheckBox::toggled, this, [this, i] { RepSort_Click(i); });
+    if (QCheckBox *box = control(Ctl::RepSort, i); here(box))
+      connect(box, &QCheckBox::toggled, this, [this, i] { RepSort_Click(i); });
 }
 
 namespace {
 
 QListWidget *listBox(const MForm &window, EditedList list) {
   return window.control(list == EditedList::Aliases ? Ctl::AliasBox : Ctl::ExBox);
+}
+
+// Empties the typed text of line edits and editable combo boxes.
+void clearInputs(std::initializer_list<QWidget *> inputs) {
+  for (QWidget *input : inputs)
+    setControlText(input, QString());
 }
 
 QPushButton *deleteButton(const MForm &window, EditedList list) {
@@ -691,12 +798,15 @@ void MForm::ShowListBox(EditedList list, const ListBoxContents &contents) {
   deleteButton(*this, list)->setEnabled(contents.deleteEnabled);
 }
 
+// A list box not built yet is filled when its page is built.
 void MForm::AliasBoxUpdate() {
-  ShowListBox(EditedList::Aliases, listEditors_->Contents(EditedList::Aliases));
+  if (controls_.findBuilt(QString::fromLatin1(Ctl::AliasBox.name)))
+    ShowListBox(EditedList::Aliases, listEditors_->Contents(EditedList::Aliases));
 }
 
 void MForm::ExBoxUpdate() {
-  ShowListBox(EditedList::Excludes, listEditors_->Contents(EditedList::Excludes));
+  if (controls_.findBuilt(QString::fromLatin1(Ctl::ExBox.name)))
+    ShowListBox(EditedList::Excludes, listEditors_->Contents(EditedList::Excludes));
 }
 
 void MForm::AliasBox_Click() {
@@ -708,20 +818,31 @@ void MForm::ExBox_Click() {
   control(Ctl::ExDelete)->setEnabled(ListEditors::DeleteEnabled(selectedRow(control(Ctl::ExBox))));
 }
 
+// After Create the input fields are cleared, so a second click (or a
+// double click) adds no copy; a full list keeps them for another try.
 void MForm::AliasNew_Click() {
-  ShowListBox(EditedList::Aliases, listEditors_->AliasNew({control(Ctl::AliasAdd1)->currentText(),
-                                                           control(Ctl::AliasAdd2)->text(),
-                                                           control(Ctl::AliasAdd3)->text()}));
+  const ListBoxContents contents =
+      listEditors_->AliasNew({control(Ctl::AliasAdd1)->currentText(),
+                              control(Ctl::AliasAdd2)->text(), control(Ctl::AliasAdd3)->text()});
+  ShowListBox(EditedList::Aliases, contents);
+  if (contents.added)
+    clearInputs({control(Ctl::AliasAdd1), control(Ctl::AliasAdd2), control(Ctl::AliasAdd3)});
 }
 
 void MForm::ExNew_Click() {
-  ShowListBox(EditedList::Excludes,
-              listEditors_->ExNew({control(Ctl::ExT1)->currentText(), control(Ctl::ExT2)->text()}));
+  const ListBoxContents contents =
+      listEditors_->ExNew({control(Ctl::ExT1)->currentText(), control(Ctl::ExT2)->text()});
+  ShowListBox(EditedList::Excludes, contents);
+  if (contents.added)
+    clearInputs({control(Ctl::ExT1), control(Ctl::ExT2)});
 }
 
 void MForm::SeTNew_Click() {
-  ShowListBox(EditedList::Excludes,
-              listEditors_->SeTNew({control(Ctl::SeT1)->text(), control(Ctl::SeT2)->text()}));
+  const ListBoxContents contents =
+      listEditors_->SeTNew({control(Ctl::SeT1)->text(), control(Ctl::SeT2)->text()});
+  ShowListBox(EditedList::Excludes, contents);
+  if (contents.added)
+    clearInputs({control(Ctl::SeT1), control(Ctl::SeT2)});
 }
 
 void MForm::AliasDelete_Click() {

@@ -15,7 +15,9 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -185,11 +187,15 @@ private:
   void BuildToolbar();
   void BuildStatusBar();
   void BuildPages();
-  void ConnectPageControls();
+  // Builds page index (0-based) unless it is built, shows the profile's
+  // fields on it and connects its controls.
+  void EnsurePageBuilt(int index);
+  void ConnectPageControls(QWidget *page);
   void ShowKeyringAvailability();
   void HostTellurix();
-  void ConnectListEditors();
-  void ConnectFrameSwitches();
+  void ConnectListEditors(const std::function<bool(QWidget *)> &here);
+  void ConnectFrameSwitches(const std::function<bool(QWidget *)> &here);
+  void ConnectBrowseButtons(const std::function<bool(QWidget *)> &here);
   void ShowListBox(EditedList list, const ListBoxContents &contents);
   void UpdateClock();
   void BuildRunPipeline(const MFormServices &services);
@@ -228,6 +234,9 @@ private:
 
   TabStrip *mainTab_ = nullptr;
   QStackedWidget *pages_ = nullptr;
+  std::vector<bool> pageBuilt_;
+  // The keyring choice while the page that shows it is not built yet.
+  bool keepPasswordInKeyring_ = false;
   QToolBar *toolB_ = nullptr;
   QHash<QString, QAction *> menuEntries_;
   QHash<QString, QAction *> toolButtons_;

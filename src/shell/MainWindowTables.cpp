@@ -20,7 +20,7 @@ constexpr MenuEntryDef kMenus[] = {
     {MenuEntries::mnuFileQuick.name, 5, "", "", false},
     {"-", -1, "", "", false},
     {MenuEntries::mnuFileOffline.name, -1, "&Work offline", "Ctrl+W", false},
-    {MenuEntries::mnuFileExit.name, -1, "E&xit", "", false},
+    {MenuEntries::mnuFileExit.name, -1, "E&xit", "Ctrl+Q", false},
     {MenuEntries::mnuRun.name, -1, "&Run", "", true},
     {MenuEntries::mnuRunAnalog.name, -1, "&Run Analog instantly", "Ctrl+R", false},
     {MenuEntries::mnuRunResult.name, -1, "Run &Analog and show result", "Ctrl+A", false},
@@ -67,7 +67,7 @@ constexpr ToolButtonDef kToolButtons[] = {
 };
 
 constexpr StatusPanelDef kStatusPanels[] = {
-    {"Main", "Brannock Kestrum for Win32", "Brannock Kestrum for Win32"},
+    {"Main", "Brannock Kestrum for Linux", "Brannock Kestrum for Linux"},
     {"Mode", "ONLINE", "current mode (offline/online)"},
     {"Status", "editing", "Status"},
     {"RunTime", "", "Time Analog took to run"},

@@ -1,5 +1,6 @@
 #include "OptionsDialog.h"
 
+#include "DialogFrame.h"
 #include "platform/Messages.h"
 #include "profile/Profile.h"
 
@@ -23,6 +24,7 @@ std::optional<int32_t> ParseMaxRecentFiles(const QString &text) {
 
 OptionsDialog::OptionsDialog(ApplicationOptions &options, Messages &messages, QWidget *parent)
     : QDialog(parent), options_(options), messages_(messages), maxRecent_(new QLineEdit) {
+  UseCloseButtonOnly(this);
   setWindowTitle(QStringLiteral("Options"));
   setObjectName(QStringLiteral("frmOptions"));
   const char *captions[] = {

@@ -9,10 +9,13 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -47,9 +50,18 @@ double relativeLuminance(const QColor &colour) {
          0.0722 * channel(colour.blueF());
 }
 
+// The labels a row adds to DummyL: its left-hand label or its text, and its
+// hint.
+int labelsOfRow(const PageRow &row) {
+  if (row.kind == RowKind::Heading || row.kind == RowKind::Note)
+    return 1;
+  return int(hasLabelOnLeft(row)) + int(*row.hint != 0);
+}
+
 class PageBuilderImpl {
 public:
-  PageBuilderImpl(ControlRegistry &controls) : controls_(controls) {}
+  PageBuilderImpl(ControlRegistry &controls, int firstLabel)
+      : controls_(controls), nextLabel_(firstLabel) {}
 
   QList<QWidget *> build(const PageDef &page, QWidget *container) {
     rowTooltip_ = page.rowTooltip;
@@ -151,10 +163,7 @@ private:
     return label;
   }
 
-  void addLabel(QLabel *label) {
-    controls_.add(PageControls::DummyL,
-                  controls_.count(QString::fromLatin1(PageControls::DummyL.name)), label);
-  }
+  void addLabel(QLabel *label) { controls_.add(PageControls::DummyL, nextLabel_++, label); }
 
   QString tooltip(const PageRow &row) const {
     if (*row.tooltip)
@@ -177,7 +186,7 @@ private:
     case RowKind::Password: {
       auto *edit = new QLineEdit;
       edit->setMaxLength(kMaxTextLength);
-      edit->setMinimumWidth(140);
+      edit->setMinimumWidth(100);
       if (row.kind == RowKind::Password)
         edit->setEchoMode(QLineEdit::Password);
       return edit;
@@ -234,10 +243,31 @@ private:
       widest = std::max(widest, metrics.horizontalAdvance(
                                     line.replace(QLatin1Char('\t'), QLatin1String("        "))));
     const int chrome = 2 * box->frameWidth() + 2 * int(box->document()->documentMargin()) + 4;
-    box->setFixedHeight(int(lines.size()) * metrics.lineSpacing() + chrome);
-    box->setMinimumWidth(std::min(widest + chrome, 420));
+    // On a narrow window the legend scrolls sideways inside its box rather
+    // than pushing the page past the window's edge; its height leaves room
+    // for that scroll bar, so no line is ever hidden under it.
+    const int scrollBar = box->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    box->setFixedHeight(int(lines.size()) * metrics.lineSpacing() + chrome + scrollBar);
+    box->setMinimumWidth(std::min(widest + chrome, 160));
     box->setFocusPolicy(Qt::ClickFocus);
     return box;
+  }
+
+  // The "..." button of a file or folder field; the window connects it.
+  QToolButton *browseButton(const PageRow &row) {
+    auto *button = new QToolButton;
+    button->setText(QStringLiteral("..."));
+    QString label = QString::fromUtf8(row.label).trimmed();
+    if (label.endsWith(QLatin1Char(':')))
+      label.chop(1);
+    button->setToolTip(row.browse == Browse::Folder
+                           ? QStringLiteral("Choose the folder: %1").arg(label.toLower())
+                           : QStringLiteral("Choose the file: %1").arg(label.toLower()));
+    button->setAccessibleName(QStringLiteral("Browse for %1").arg(label.toLower()));
+    controls_.add(PageControls::Browse, row.index, button);
+    if (button->focusPolicy() & Qt::TabFocus)
+      focusOrder_ << button;
+    return button;
   }
 
   void addRow(QGridLayout *grid, const PageRow &row) {
@@ -262,7 +292,16 @@ private:
       label->setBuddy(control);
       addLabel(label);
       grid->addWidget(label, r, kLabelColumn);
-      grid->addWidget(control, r, kControlColumn, 1, column_.hasHints ? 1 : 2);
+      const int span = column_.hasHints ? 1 : 2;
+      if (row.browse == Browse::None) {
+        grid->addWidget(control, r, kControlColumn, 1, span);
+        break;
+      }
+      auto *withButton = new QHBoxLayout;
+      withButton->setSpacing(2);
+      withButton->addWidget(control, 1);
+      withButton->addWidget(browseButton(row));
+      grid->addLayout(withButton, r, kControlColumn, 1, span);
     }
     }
     if (hasHint) {
@@ -279,6 +318,7 @@ private:
   }
 
   ControlRegistry &controls_;
+  int nextLabel_;
   QList<QWidget *> focusOrder_;
   ColumnMetrics column_;
   const char *rowTooltip_ = nullptr;
@@ -335,8 +375,57 @@ int PageLabelWidth() {
   return width;
 }
 
-QList<QWidget *> BuildPage(const PageDef &page, QWidget *container, ControlRegistry &controls) {
-  return PageBuilderImpl(controls).build(page, container);
+QList<QWidget *> BuildPage(const PageDef &page, QWidget *container, ControlRegistry &controls,
+                           int firstLabel) {
+  return PageBuilderImpl(controls, firstLabel).build(page, container);
+}
+
+namespace {
+
+struct PagePlan {
+  QHash<QPair<QString, int>, int> pageOf;
+  QList<int> firstLabel; // per page, and one past the last label at the end
+};
+
+const PagePlan &pagePlan() {
+  static const PagePlan plan = [] {
+    PagePlan p;
+    int label = 0;
+    const auto &pages = pageTable();
+    for (int i = 0; i < int(pages.size()); ++i) {
+      p.firstLabel << label;
+      forEachRow(pages[size_t(i)], [&](const PageRow &row) {
+        label += labelsOfRow(row);
+        if (row.frame)
+          p.pageOf.insert({QString::fromLatin1(row.frame->control), row.frame->index}, i);
+        if (!row.control)
+          return;
+        p.pageOf.insert({QString::fromLatin1(row.control), row.index}, i);
+        if (row.browse != Browse::None)
+          p.pageOf.insert({QString::fromLatin1(PageControls::Browse.name), row.index}, i);
+      });
+    }
+    p.firstLabel << label;
+    return p;
+  }();
+  return plan;
+}
+
+} // namespace
+
+int PageHolding(const QString &name, int index) {
+  const PagePlan &plan = pagePlan();
+  if (name == QLatin1String(PageControls::DummyL.name)) {
+    for (int page = 0; page + 1 < plan.firstLabel.size(); ++page)
+      if (index >= plan.firstLabel[page] && index < plan.firstLabel[page + 1])
+        return page;
+    return -1;
+  }
+  return plan.pageOf.value({name, index}, -1);
+}
+
+int FirstLabelOfPage(int page) {
+  return pagePlan().firstLabel.value(page, 0);
 }
 
 } // namespace kestrum

@@ -7,6 +7,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QToolButton;
 class QWidget;
 
 namespace kestrum {
@@ -66,6 +67,10 @@ inline constexpr ControlName<QLabel> KeyringHint{"KeyringHint"};
 inline constexpr ControlName<QPushButton> ButUseQuickDNS{"ButUseQuickDNS"};
 inline constexpr ControlName<QPushButton> ButShowHirarchical{"ButShowHirarchical"};
 inline constexpr ControlName<QPushButton> DoShow{"DoShow"};
+
+// The "..." button beside a file or folder field, under the index of the
+// field's text box (DummyT).
+inline constexpr ControlArrayName<QToolButton> Browse{"Browse"};
 
 } // namespace PageControls
 } // namespace kestrum

@@ -117,10 +117,13 @@ std::vector<PageDef> buildPages() {
            text("Profile directory:", 1,
                 "the directory in which the profile- information is stored in - usually the "
                 "directory "
-                "the logfiles are stored in"),
+                "the logfiles are stored in")
+               .browsing(Browse::Folder),
            heading("I/O:"),
-           text("Logfile(s):", 3, "name of the local Logfile(s). May contain wildcards"),
-           text("Output file:", 2, "name of the Output file including extention"),
+           text("Logfile(s):", 3, "name of the local Logfile(s). May contain wildcards")
+               .browsing(Browse::OpenFile),
+           text("Output file:", 2, "name of the Output file including extention")
+               .browsing(Browse::SaveFile),
            check("Do not allow robots to visit the links in the output file:",
                  ControlKind::RobotsCheck, -1, "includes a tag in the output file for robots"),
            check("Override automatic logfile type detection:", ControlKind::LogCheck, -1,
@@ -188,8 +191,10 @@ std::vector<PageDef> buildPages() {
            check("Display the exact number of bytes instead of kB /MB:", ControlKind::DummyC, 2,
                  "shows raw numbers instead of using kB or MB"),
            heading("Caching output/ files:"),
-           text("Cachefile:", 17, "file which is read in a cachefile for data"),
-           text("CacheOutFile:", 12, "file to which is written as cachefile"),
+           text("Cachefile:", 17, "file which is read in a cachefile for data")
+               .browsing(Browse::OpenFile),
+           text("CacheOutFile:", 12, "file to which is written as cachefile")
+               .browsing(Browse::SaveFile),
        }}}});
 
   pages.push_back(
@@ -197,8 +202,10 @@ std::vector<PageDef> buildPages() {
        "Page layout settings",
        {{{
            heading("Output layout:"),
-           text("Header file:", 78, "the name of a file used as header, blank for none"),
-           text("Footer file:", 77, "the name of a file used as footer, blank for none"),
+           text("Header file:", 78, "the name of a file used as header, blank for none")
+               .browsing(Browse::OpenFile),
+           text("Footer file:", 77, "the name of a file used as footer, blank for none")
+               .browsing(Browse::OpenFile),
            text("Stylesheet (CSS):", 99, "cascading stylesheet used for layout, blank for none"),
            text("Pagewidth HTML:", 19).tip("Width of an HTML report page in characters."),
            text("ASCII:", 68, "width in chars for a page. default 65/HTML 75/ASCII"),
@@ -227,12 +234,14 @@ std::vector<PageDef> buildPages() {
                   "PORTUGUESE", "BR-PORTUGUESE", "RUSSIAN",   "SERBIAN",      "SLOVAK",
                   "SLOVENE",    "SPANISH",       "SWEDISH",   "TURKISH",      "UKRAINIAN"})
                .tip("The language the report is written in."),
-           text("Language file:", 18, "language file - leave blank if language is choosen"),
+           text("Language file:", 18, "language file - leave blank if language is choosen")
+               .browsing(Browse::OpenFile),
            combo("Seperator:", 1, {",", "."}).tip("The character between thousands in numbers."),
            combo("Report Seperator:", 3, {",", ".", "none"})
                .tip("The thousands separator inside the report tables."),
            combo("Decimal Point:", 4, {",", "."}).tip("The character before decimals."),
-           text("Domains file:", 20, "domains file - leave blank for selected language"),
+           text("Domains file:", 20, "domains file - leave blank for selected language")
+               .browsing(Browse::OpenFile),
        }}}});
 
   pages.push_back(
@@ -243,7 +252,8 @@ std::vector<PageDef> buildPages() {
            combo("DNS usage:", 0, {"NONE", "READ", "WRITE", "LOOKUP"})
                .tip("Whether the analyser turns numeric addresses into names, and how it uses its "
                     "cache file."),
-           text("DNS file:", 15, "the file where the DNS data is stored"),
+           text("DNS file:", 15, "the file where the DNS data is stored")
+               .browsing(Browse::SaveFile),
            heading("DNS lookup time in hours for:"),
            text("resolved DNS:", 16, "time till Analog checks again for resolving DNS- Addr."),
            text("unresolved DNS:", 13, "same - but for unresolved addresses"),
@@ -255,7 +265,9 @@ std::vector<PageDef> buildPages() {
                "we have tested with Kestrum. To use QuickDNS (which is recommended) click on the "
                "button below and follow the instructions. You can also use any other external DNS "
                "resolution program."),
-           text("Program file:", 101).tip("The resolver program in the program folder."),
+           text("Program file:", 101)
+               .browsing(Browse::OpenFile)
+               .tip("The resolver program in the program folder."),
            combo("Program file calling:", 44,
                  {"/G analog.cfg /T 20", "/G analog.cfg /T 50", "/G analog.cfg /T 100"})
                .tip("The parameters the resolver is started with."),
@@ -386,7 +398,8 @@ std::vector<PageDef> buildPages() {
            {{
                text("Error log redirection:", 67,
                     "you can reditect the errors to a file instead of the screen; leave blank for "
-                    "screen; example: Errors.txt"),
+                    "screen; example: Errors.txt")
+                   .browsing(Browse::SaveFile),
                button("Show Log", Ctl::DoShow,
                       "you can reditect the errors to a file instead of the screen; leave blank "
                       "for screen; example: Errors.txt"),
@@ -411,16 +424,17 @@ std::vector<PageDef> buildPages() {
            {{heading("Report sorting (click the checkboxes in the wanted order):")}},
            {reportBoxes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 27}, true),
             reportBoxes({12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 28}, true),
-            reportBoxes({24, 25, 26, 29, 30, 31}, true),
-            {
-                fieldText("Result:", ControlKind::SortErg)
-                    .tip("The report letters in the order the reports are written."),
-                button("Restart Sorting", Ctl::SortRestart).tip("clears the order and all boxes"),
-                note("Click the boxes in the wanted report order. Boxes that are not checked will "
-                     "be "
-                     "added by Analog in the default order. "),
-                note("For default sorting do not check any checkbox."),
-            }},
+            reportBoxes({24, 25, 26, 29, 30, 31}, true)},
+           // Below the boxes, so that the page fits a window 800 pixels wide.
+           {{
+               fieldText("Result:", ControlKind::SortErg)
+                   .tip("The report letters in the order the reports are written."),
+               button("Restart Sorting", Ctl::SortRestart).tip("clears the order and all boxes"),
+               note("Click the boxes in the wanted report order. Boxes that are not checked will "
+                    "be "
+                    "added by Analog in the default order. "),
+               note("For default sorting do not check any checkbox."),
+           }},
        }});
 
   pages.push_back(

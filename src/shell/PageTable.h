@@ -19,6 +19,14 @@ enum class RowKind {
   ListBox,
 };
 
+// What the "..." button beside a text box chooses, if it has one.
+enum class Browse {
+  None,
+  OpenFile, // an existing file
+  SaveFile, // a file that is written, maybe new
+  Folder,
+};
+
 // A frame (group box) that rows can sit in; frames with a name of their own
 // are switched on and off by their check box.
 struct PageFrame {
@@ -37,6 +45,7 @@ struct PageRow {
   const PageFrame *frame = nullptr;
   const char *tooltip = "";          // empty: made from label and hint
   const char *hintControl = nullptr; // the hint's own name, when the window changes it
+  Browse browse = Browse::None;
 
   PageRow in(const PageFrame &f) const {
     PageRow r = *this;
@@ -46,6 +55,11 @@ struct PageRow {
   PageRow tip(const char *text) const {
     PageRow r = *this;
     r.tooltip = text;
+    return r;
+  }
+  PageRow browsing(Browse what) const {
+    PageRow r = *this;
+    r.browse = what;
     return r;
   }
 };

@@ -1,5 +1,6 @@
 #include "QtMessages.h"
 
+#include "DialogFrame.h"
 #include <QApplication>
 #include <QMessageBox>
 
@@ -47,6 +48,7 @@ MessageAnswer fromQt(int button) {
 MessageAnswer QtMessages::show(const QString &text, MessageIcon icon, const QString &title,
                                MessageButtons buttons) {
   QMessageBox box(toQt(icon), title, text, toQt(buttons), parent_);
+  UseCloseButtonOnly(&box);
   const int answer = box.exec();
   // Closing the box with Escape or its close button counts as Cancel where
   // there is one, else as the only button.

@@ -1,5 +1,6 @@
 #include "RunDialog.h"
 
+#include "DialogFrame.h"
 #include "platform/Messages.h"
 
 #include "profile/LeadingNumber.h"
@@ -40,6 +41,7 @@ RunDialog::RunDialog(Profile &profile, QString &timeSpecs, StartRun startRun, Me
     : QDialog(parent), profile_(profile), timeSpecs_(timeSpecs), startRun_(std::move(startRun)),
       messages_(messages) {
   setObjectName(QStringLiteral("frmSett"));
+  UseCloseButtonOnly(this);
   setWindowTitle(QStringLiteral("Run Analog"));
   setModal(true);
 

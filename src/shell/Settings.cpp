@@ -20,7 +20,7 @@ ApplicationSettings decode(BinaryReader &in) {
     entry.Path = in.readString();
   }
   ApplicationOptions &o = s.Options;
-  o.Reserved1 = in.readI32();
+  o.LastTipShown = in.readI32();
   o.MaxRecentFiles = in.readI32();
   o.ShowNewOpenAtStartup = in.readI16();
   o.NoFinishAnnounce = in.readI16();
@@ -74,7 +74,7 @@ Result WriteSettingsFile(const QString &path, ApplicationSettings &settings) {
     out.writeString(entry.Path, "RecentFiles.Path");
   }
   const ApplicationOptions &o = settings.Options;
-  out.writeI32(o.Reserved1);
+  out.writeI32(o.LastTipShown);
   out.writeI32(o.MaxRecentFiles);
   out.writeI16(o.ShowNewOpenAtStartup);
   out.writeI16(o.NoFinishAnnounce);

@@ -21,7 +21,10 @@ struct RecentFile {
 
 // Booleans are kept as stored (0xFFFF = true); see isTrue.
 struct ApplicationOptions {
-  int32_t Reserved1 = 0;
+  // The tip of the day shown last, as its line in the tips file (1-based, 0
+  // for none): the next opening goes on after it. Kept in the record's first
+  // field, which the format leaves spare.
+  int32_t LastTipShown = 0;
   int32_t MaxRecentFiles = 0;
   int16_t ShowNewOpenAtStartup = 0;
   int16_t NoFinishAnnounce = 0;

@@ -1,6 +1,7 @@
 #include "ShellWindows.h"
 
 #include "AboutBox.h"
+#include "DialogFrame.h"
 #include "Globals.h"
 #include "NewOpenChoice.h"
 #include "NewOpenDialog.h"
@@ -20,6 +21,7 @@ QtShellWindows::~QtShellWindows() = default;
 bool QtShellWindows::NewOpen(const FileDialogSpec &openDialog) {
   NewOpenChoice choice(g_, messages_, dialogs_, openDialog);
   NewOpenDialog dialog(choice, parent_);
+  UseCloseButtonOnly(&dialog);
   return dialog.exec() == QDialog::Accepted;
 }
 

@@ -34,8 +34,20 @@ bool TipList::LoadTips(const QString &path) {
       line.chop(1);
     tips_ << fromAnsi(line);
   }
+  linesPerFile_ = int(lines.size());
   NextTip();
   return true;
+}
+
+void TipList::ResumeAfter(int lastShown) {
+  if (tips_.isEmpty() && lastShown > 0)
+    currentTip_ = lastShown;
+}
+
+int TipList::CurrentLine() const {
+  if (tips_.isEmpty() || currentTip_ < 1 || linesPerFile_ < 1)
+    return 0;
+  return (currentTip_ - 1) % linesPerFile_ + 1;
 }
 
 void TipList::NextTip() {

@@ -21,12 +21,20 @@ public:
   // The tip at CurrentTip; empty while there are no tips.
   QString CurrentText() const;
 
+  // Before the first load: the first tip shown is the one after lastShown
+  // (a line of the file, 1-based), back to the first after the last.
+  void ResumeAfter(int lastShown);
+  // The line of the file that the current tip came from (1-based), 0 while
+  // there are no tips.
+  int CurrentLine() const;
+
   int CurrentTip() const { return currentTip_; }
   int count() const { return int(tips_.size()); }
 
 private:
   QStringList tips_;
   int currentTip_ = 0; // 1-based, 0 before the first tip
+  int linesPerFile_ = 0;
 };
 
 // "That the TipOfDay.KestrumSettings file was not found? "

@@ -1,5 +1,6 @@
 #include "TipOfDayDialog.h"
 
+#include "DialogFrame.h"
 #include "ProductLogo.h"
 #include "profile/Profile.h"
 
@@ -15,9 +16,10 @@ namespace kestrum {
 
 TipOfDayDialog::TipOfDayDialog(TipList &tips, ApplicationOptions &options,
                                const QString &programDir, QWidget *parent)
-    : QDialog(parent), tips_(tips),
+    : QDialog(parent), tips_(tips), options_(options),
       showAtStartup_(new QCheckBox(QStringLiteral("&Show Tips at Startup"))),
       lblTipText_(new QLabel) {
+  UseCloseButtonOnly(this);
   setWindowTitle(QStringLiteral("Tip of the Day"));
   setObjectName(QStringLiteral("frmTip"));
 
@@ -76,6 +78,8 @@ TipOfDayDialog::TipOfDayDialog(TipList &tips, ApplicationOptions &options,
   connect(showAtStartup_, &QCheckBox::toggled, this,
           [&options](bool on) { options.ShowTipsAtStartup = on ? kTrue16 : kFalse16; });
 
+  // The first opening of a run goes on after the tip shown last time.
+  tips_.ResumeAfter(options.LastTipShown);
   if (tips_.LoadTips(programDir + QLatin1String(TipList::kFileName)))
     DisplayCurrentTip();
   else
@@ -93,8 +97,10 @@ void TipOfDayDialog::cmdNextTip_Click() {
 }
 
 void TipOfDayDialog::DisplayCurrentTip() {
-  if (tips_.count() > 0)
-    lblTipText_->setText(tips_.CurrentText());
+  if (tips_.count() == 0)
+    return;
+  lblTipText_->setText(tips_.CurrentText());
+  options_.LastTipShown = tips_.CurrentLine();
 }
 
 } // namespace kestrum

@@ -11,7 +11,8 @@ class QLabel;
 namespace kestrum {
 
 // frmTip: one tip of the file at a time, "Next Tip", and the switch for
-// showing the dialog at start-up.
+// showing the dialog at start-up. The tip shown is remembered in the options
+// (LastTipShown), so the next run goes on after it.
 class TipOfDayDialog : public QDialog {
   Q_OBJECT
 public:
@@ -26,6 +27,7 @@ private:
   void DisplayCurrentTip();
 
   TipList &tips_;
+  ApplicationOptions &options_;
   QCheckBox *showAtStartup_;
   QLabel *lblTipText_;
 };

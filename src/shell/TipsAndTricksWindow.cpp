@@ -1,5 +1,6 @@
 #include "TipsAndTricksWindow.h"
 
+#include "DialogFrame.h"
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -42,6 +43,7 @@ QString TipsAndTricksWindow::TipText() {
 }
 
 TipsAndTricksWindow::TipsAndTricksWindow(QWidget *parent) : QDialog(parent) {
+  UseCloseButtonOnly(this);
   setWindowTitle(QStringLiteral("Kestrum Tips and Tricks"));
   setObjectName(QStringLiteral("frmTipsOld"));
   auto *text = new QPlainTextEdit(TipText());

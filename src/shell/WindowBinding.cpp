@@ -10,12 +10,25 @@ bool hasWindowControl(const FieldInfo &field) {
   return field.control != ControlKind::None && field.control != ControlKind::RunDialog;
 }
 
+namespace {
+
+QString controlName(const FieldInfo &field) {
+  const std::string_view name = controlKindName(field.control);
+  return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
+
+} // namespace
+
 QWidget *controlFor(const ControlRegistry &controls, const FieldInfo &field) {
   if (!hasWindowControl(field))
     return nullptr;
-  const std::string_view name = controlKindName(field.control);
-  return controls.find(QString::fromLatin1(name.data(), qsizetype(name.size())),
-                       field.controlIndex);
+  return controls.find(controlName(field), field.controlIndex);
+}
+
+QWidget *builtControlFor(const ControlRegistry &controls, const FieldInfo &field) {
+  if (!hasWindowControl(field))
+    return nullptr;
+  return controls.findBuilt(controlName(field), field.controlIndex);
 }
 
 void TransferField(QWidget *control, const FieldInfo &field, ProfileSettings &settings,
@@ -52,7 +65,7 @@ void ReadWriteWindow(const ControlRegistry &controls, Profile &profile, bool toW
   StampSignatureAndVersion(profile);
   for (const FieldInfo &field : profileFields())
     if (hasWindowControl(field))
-      TransferField(controlFor(controls, field), field, profile.Settings, toWindow);
+      TransferField(builtControlFor(controls, field), field, profile.Settings, toWindow);
 }
 
 } // namespace kestrum

@@ -9,8 +9,10 @@ namespace kestrum {
 // fields and the record's bookkeeping fields are not).
 bool hasWindowControl(const FieldInfo &field);
 
-// The control that shows field, or null.
+// The control that shows field, or null. Its page is built if need be.
 QWidget *controlFor(const ControlRegistry &controls, const FieldInfo &field);
+// The same, but null while the control's page is not built.
+QWidget *builtControlFor(const ControlRegistry &controls, const FieldInfo &field);
 
 // Moves one value between a control's default property and a field. To the
 // window numbers are shown as decimal text and a Boolean checks the box;
@@ -22,7 +24,9 @@ void TransferField(QWidget *control, const FieldInfo &field, ProfileSettings &se
                    bool toWindow);
 
 // Stamps the signature and version, then transfers every field that has a
-// control, in the direction of toWindow. The lists are not touched.
+// control, in the direction of toWindow. The lists are not touched. Pages
+// not built yet are left alone: the profile keeps those fields' values, and
+// a page is filled from the profile when it is built.
 void ReadWriteWindow(const ControlRegistry &controls, Profile &profile, bool toWindow);
 
 } // namespace kestrum

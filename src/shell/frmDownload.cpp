@@ -1,6 +1,7 @@
 #include "frmDownload.h"
 
 #include "DesktopActions.h"
+#include "DialogFrame.h"
 #include "frmShowRes.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ frmDownload::frmDownload(const ProfileSettings &settings, const QString &program
       CancelBut(new QPushButton(QStringLiteral("Cancel"), this)),
       showResults_(std::move(showResults)),
       download_(WithKeyringPassword(settings, keyring_), programDir, *this, startDelayMs) {
+  UseCloseButtonOnly(this);
   setWindowTitle(QStringLiteral("Downloading..."));
   // At least two lines, and more when a long error text needs them; the
   // text can be selected, so a fingerprint or command in it can be copied.

@@ -1,6 +1,7 @@
 #include "frmShowRes.h"
 
 #include "DesktopActions.h"
+#include "DialogFrame.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +16,7 @@ frmShowRes::frmShowRes(const QStringList &files, const QString &profileDir, Desk
     : QDialog(parent), FList(new QListWidget(this)),
       ButOpen(new QPushButton(QStringLiteral("Open Directory"), this)),
       OKBut(new QPushButton(QStringLiteral("OK"), this)) {
+  UseCloseButtonOnly(this);
   setWindowTitle(QStringLiteral("Results of download"));
   FList->addItems(files);
   OKBut->setDefault(true);

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -174,6 +175,17 @@ TEST(FileInformation, AttributesRoundTrip) {
   host.let("FileFilename", dir.path());
   EXPECT_TRUE(host.get("FileAttrDirectory").toBool());
 
+  // A folder's attributes are not changed by assignments.
+  const QString folder = dir.path() + "/sub";
+  QDir().mkdir(folder);
+  const auto folderMode = QFileInfo(folder).permissions();
+  host.let("FileFilename", folder);
+  for (const char *name : {"FileAttrReadOnly", "FileAttrHidden", "FileAttrArchive"})
+    host.let(name, true);
+  host.let("FileAttrDirectory", false);
+  EXPECT_EQ(QFileInfo(folder).permissions(), folderMode);
+  EXPECT_EQ(FileAttributes(folder).value_or(-1), int(FileAttribute::Directory));
+
   // A missing file keeps the assigned value as the cached one.
   host.let("FileFilename", dir.path() + "/missing");
   host.let("FileAttrSystem", true);
@@ -225,6 +237,7 @@ TEST(ShellActions, FileCopy) {
     bool targetExists;
     int32_t result;
     QByteArray targetAfter;
+    bool targetReadOnly = false; // mode 0444: refused also when run as root
   };
   const Case cases[] = {
       {source, target, false, true, 0, "old"},
@@ -233,12 +246,16 @@ TEST(ShellActions, FileCopy) {
       {source, source, true, true, 0, "new"},
       {dir.path() + "/missing", target, true, true, 0, "old"},
       {source, dir.path(), true, true, 0, QByteArray()},
+      {source, target, true, true, 0, "old", true},
   };
   Hosted host;
   for (const Case &c : cases) {
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     QFile::remove(target);
     if (c.targetExists && c.to == target)
       test::writeAll(target, "old");
+    if (c.targetReadOnly)
+      QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     EXPECT_EQ(host.call("Win95FileCopy", {c.from, c.to, c.overwrite}).toI32(), c.result)
         << c.from.toStdString() << " -> " << c.to.toStdString() << " " << c.overwrite;
     if (c.to != dir.path()) {

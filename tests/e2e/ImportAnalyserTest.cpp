@@ -54,7 +54,8 @@ TEST(ImportAnalyser, ImportedProfileGivesTheSameReportAsTheOriginal) {
   const QString profile = folder.file(QStringLiteral("Site.Kestrum"));
   const auto imported = folder.cli({QStringLiteral("import"), folder.file("site.cfg"), profile});
   ASSERT_EQ(imported.exitCode, 0) << qPrintable(imported.err);
-  EXPECT_TRUE(imported.out.contains(QLatin1String("Commands kept in OtherCommands: 0")))
+  EXPECT_TRUE(imported.out.contains(
+      QLatin1String("Commands kept on the Other page (unsupported settings): 0")))
       << qPrintable(imported.out);
   EXPECT_TRUE(imported.out.contains(QLatin1String("Included files read: 1")));
   EXPECT_FALSE(imported.out.contains(QLatin1String("Problem")));

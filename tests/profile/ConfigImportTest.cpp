@@ -430,7 +430,7 @@ TEST(ConfigImport, BadInput) {
        {{"a.cfg",
          "OUTFILE r.html\n" + QByteArray("UNKNOWN " + QByteArray(240, 'u') + "\n").repeated(300)}},
        "",
-       "The profile cannot be saved until OtherCommands is shortened.",
+       "The profile cannot be saved until the text of the Other page is shortened.",
        ""},
       {"a binary file",
        {{"a.cfg", QByteArray("OUTFILE r.html\n\0\0\0", 18)}},

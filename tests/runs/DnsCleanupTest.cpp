@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ TEST_F(DnsCleanup, ASecondCleanUpChangesNothingAndBacksUpTheCleanFile) {
   EXPECT_EQ(readAll(file("Old t.KestrumDNS")), once);
 }
 
-TEST_F(DnsCleanup, ProgressRisesByWholePercentsAndStopsShortOfTheLineEnds) {
+TEST_F(DnsCleanup, ProgressRisesByWholePercentsAndEndsAtAHundred) {
   QByteArray cache;
   for (int i = 0; i < 1000; ++i)
     cache += QByteArray::number(i) + (i % 2 ? " *\n" : " name\n");
@@ -75,8 +76,29 @@ TEST_F(DnsCleanup, ProgressRisesByWholePercentsAndStopsShortOfTheLineEnds) {
   ASSERT_FALSE(shown.isEmpty());
   for (int i = 1; i < shown.size(); ++i)
     EXPECT_GT(shown[i], shown[i - 1]);
-  EXPECT_GT(shown.last(), 80);
-  EXPECT_LT(shown.last(), 100) << "line ends are not counted";
+  EXPECT_EQ(shown.last(), 100) << "the bar ends full although line ends are not counted";
+}
+
+TEST_F(DnsCleanup, CountsTheEntriesRemovedAndKept) {
+  writeAll(file("t.KestrumDNS"), "1 x *\n2 y ok\n3 z *\n4 w *\n");
+  DnsCleanupCounts counts;
+  ASSERT_TRUE(DeleteUnresolvedDns(programDir(), QStringLiteral("t.KestrumDNS"), {}, &counts).ok());
+  EXPECT_EQ(counts.removed, 3);
+  EXPECT_EQ(counts.kept, 1);
+}
+
+// The cache is a link to a file elsewhere: the backup holds the old bytes of
+// its own, the link still names the (now clean) target.
+TEST_F(DnsCleanup, TheBackupOfALinkedCacheIsACopyOfItsBytes) {
+  QTemporaryDir elsewhere;
+  const QString target = elsewhere.filePath(QStringLiteral("real.KestrumDNS"));
+  writeAll(target, "1 x *\n2 y ok\n");
+  ASSERT_TRUE(QFile::link(target, file("t.KestrumDNS")));
+  ASSERT_TRUE(DeleteUnresolvedDns(programDir(), QStringLiteral("t.KestrumDNS")).ok());
+  EXPECT_EQ(readAll(file("t.KestrumDNS")), "2 y ok\r\n");
+  EXPECT_EQ(readAll(target), "2 y ok\r\n");
+  EXPECT_EQ(readAll(file("Old t.KestrumDNS")), "1 x *\n2 y ok\n");
+  EXPECT_FALSE(QFileInfo(file("Old t.KestrumDNS")).isSymLink());
 }
 
 TEST_F(DnsCleanup, FailuresSayWhyAndLoseNothing) {

@@ -57,11 +57,17 @@ TEST_F(DeleteUnresolvedWindowTest, CleansTheClickedFileAndSaysSo) {
   EXPECT_EQ(test::readAll(dir.filePath(QStringLiteral("Old b.KestrumDNS"))), "1 x *\n2 y name\n");
   EXPECT_EQ(test::readAll(dir.filePath(QStringLiteral("a.KestrumDNS"))), "1 x *\n2 y name\n");
   ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, QStringLiteral("Unresolved DNS Data deleted"));
+  EXPECT_EQ(messages.shown[0].text,
+            QStringLiteral("Unresolved DNS Data deleted\n\n1 unresolved entries removed, 1 kept; "
+                           "the old file is 'Old b.KestrumDNS'"));
   EXPECT_EQ(messages.shown[0].title, QStringLiteral("Message"));
   EXPECT_EQ(messages.shown[0].icon, MessageIcon::Information);
-  EXPECT_GT(window->MProg->value(), 50);
+  EXPECT_EQ(window->MProg->value(), 100);
   EXPECT_TRUE(window->DelUn->isEnabled()) << "it can be used again";
+  // The list is read again: the backup shows, the cleaned file stays selected.
+  EXPECT_EQ(listed(), (QStringList{"Old b.KestrumDNS", "a.KestrumDNS", "b.KestrumDNS"}));
+  ASSERT_TRUE(window->FileSelect->currentItem());
+  EXPECT_EQ(window->FileSelect->currentItem()->text(), QStringLiteral("b.KestrumDNS"));
 }
 
 TEST_F(DeleteUnresolvedWindowTest, NoSelectionOrAVanishedFileIsReportedAndChangesNothing) {

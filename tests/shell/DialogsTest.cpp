@@ -4,6 +4,9 @@
 #include "TestFiles.h"
 #include "platform/Registry.h"
 #include "shell/AboutBox.h"
+#include "shell/AnalyserMessagesWindow.h"
+#include "shell/DeleteUnresolvedWindow.h"
+#include "shell/InformationWindow.h"
 #include "shell/OptionsDialog.h"
 #include "shell/TipList.h"
 #include "shell/TipOfDayDialog.h"
@@ -17,6 +20,34 @@
 
 namespace kestrum::testing {
 namespace {
+
+// Dialogs have a title bar with a close button only: no minimise or
+// maximise button.
+TEST(DialogFrames, OnlyACloseButton) {
+  QTemporaryDir dir;
+  const QString programDir = dir.path() + QLatin1Char('/');
+  RecordingMessages messages;
+  ApplicationOptions options;
+  TipList tips;
+  const std::unique_ptr<QWidget> dialogs[] = {
+      std::make_unique<OptionsDialog>(options, messages),
+      std::make_unique<TipOfDayDialog>(tips, options, programDir),
+      std::make_unique<TipsAndTricksWindow>(),
+      std::make_unique<InformationWindow>(),
+      std::make_unique<AnalyserMessagesWindow>(programDir),
+      std::make_unique<DeleteUnresolvedWindow>(programDir, messages),
+      std::make_unique<AboutBox>(messages, [](const QString &) { return false; }),
+  };
+  for (const auto &dialog : dialogs) {
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    const char *name = dialog->metaObject()->className();
+    EXPECT_EQ(dialog->windowType(), Qt::Dialog) << name;
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint) << name;
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << name;
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint) << name;
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint) << name;
+  }
+}
 
 // OK stores the four settings; a text that is no whole number is refused
 // with a message, keeping the dialog open and the old values.
@@ -83,6 +114,34 @@ TEST_F(Tips, ShowTheLinesInTurnAndAgainAfterReopening) {
   TipOfDayDialog again(tips, options, programDir());
   EXPECT_EQ(again.tipText(), QString::fromUtf8("Second été"));
   EXPECT_EQ(tips.count(), 8);
+}
+
+// A new run (a new TipList) goes on after the tip the settings remember,
+// through the end of the file and back to its first line.
+TEST_F(Tips, ANewRunGoesOnAfterTheTipShownLast) {
+  test::writeAll(file(), "One\nTwo\nThree\n");
+  const struct {
+    int lastShown;
+    const char *firstShown;
+    int remembered;
+  } cases[] = {{0, "One", 1}, {1, "Two", 2}, {2, "Three", 3}, {3, "One", 1}, {7, "One", 1}};
+  for (const auto &c : cases) {
+    options.LastTipShown = c.lastShown;
+    TipList tips;
+    TipOfDayDialog dialog(tips, options, programDir());
+    EXPECT_EQ(dialog.tipText(), QLatin1String(c.firstShown)) << c.lastShown;
+    EXPECT_EQ(options.LastTipShown, c.remembered) << c.lastShown;
+  }
+  // Within a run the remembered line follows "Next Tip", also once the
+  // reopened dialog has read the file a second time.
+  options.LastTipShown = 2;
+  TipList tips;
+  { TipOfDayDialog dialog(tips, options, programDir()); }
+  TipOfDayDialog again(tips, options, programDir());
+  EXPECT_EQ(again.tipText(), QStringLiteral("One"));
+  EXPECT_EQ(options.LastTipShown, 1);
+  again.cmdNextTip_Click();
+  EXPECT_EQ(options.LastTipShown, 2);
 }
 
 TEST_F(Tips, AMissingFileSaysSoAndNextChangesNothing) {

@@ -223,11 +223,12 @@ TEST_F(DocumentTest, ImportMakesANewUnsavedProfile) {
   EXPECT_EQ(view.shown.Language, QStringLiteral("GERMAN")) << "from the template";
   EXPECT_EQ(view.shown.OtherCommands, QStringLiteral("SEARCHENGINE x q"));
   EXPECT_EQ(globals().CurrentProfilePath, templatePath);
-  EXPECT_EQ(view.title, ProfileWindowTitle(QStringLiteral("site"), templatePath));
+  EXPECT_EQ(view.title, QStringLiteral("Kestrum - site (unsaved)"));
   ASSERT_EQ(messages.texts().size(), 2);
-  EXPECT_TRUE(messages.texts()[1].startsWith(QStringLiteral("Imported site.cfg\n\n"
-                                                            "Commands mapped to profile fields: 2\n"
-                                                            "Commands kept in OtherCommands: 1")))
+  EXPECT_TRUE(messages.texts()[1].startsWith(
+      QStringLiteral("Imported site.cfg\n\n"
+                     "Commands mapped to profile fields: 2\n"
+                     "Commands kept on the Other page (unsupported settings): 1")))
       << qPrintable(messages.texts()[1]);
   EXPECT_TRUE(doc.CheckForChange()) << "the import is not saved yet";
 

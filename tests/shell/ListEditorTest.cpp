@@ -1,6 +1,7 @@
 // The alias, inclusion/exclusion and report-order editors.
 
 #include "ShellFixture.h"
+#include "shell/ControlValues.h"
 #include "shell/ListEditing.h"
 #include "shell/ListEditors.h"
 #include "shell/ReportTable.h"
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 namespace kestrum::testing {
 namespace {
@@ -190,6 +192,16 @@ struct EditorCase {
   const char *expected;
 };
 
+// The input fields of an editor.
+QList<QWidget *> inputsOf(const MForm &w, const QString &editor) {
+  namespace C = PageControls;
+  if (editor == QLatin1String("alias"))
+    return {w.control(C::AliasAdd1), w.control(C::AliasAdd2), w.control(C::AliasAdd3)};
+  if (editor == QLatin1String("inclusion"))
+    return {w.control(C::ExT1), w.control(C::ExT2)};
+  return {w.control(C::SeT1), w.control(C::SeT2)};
+}
+
 TEST_F(ListEditors, CreateAppendsAndDeleteRemovesTheSelectedLine) {
   const EditorCase cases[] = {
       {"alias", "AliasBox", "AliasDelete", &Profile::Aliases,
@@ -229,11 +241,19 @@ TEST_F(ListEditors, CreateAppendsAndDeleteRemovesTheSelectedLine) {
     EXPECT_EQ(box->item(2)->text(), QString::fromUtf8(c.expected));
     EXPECT_FALSE(del->isEnabled());
 
-    // The input fields keep their text, so Create again adds the same line.
+    // The input fields are cleared, so Create again (a double click) adds
+    // nothing; typed again, the same line is added again. The Delete key
+    // deletes the selected line as the button does.
+    for (QWidget *input : inputsOf(*window, c.name))
+      EXPECT_TRUE(controlText(input).isEmpty()) << input->objectName().toStdString();
+    (window.get()->*c.create)();
+    EXPECT_EQ(used(p.*c.list), (QStringList{"first", "second", c.expected}));
+    c.fill(*window);
     (window.get()->*c.create)();
     EXPECT_EQ(used(p.*c.list), (QStringList{"first", "second", c.expected, c.expected}));
     box->setCurrentRow(3);
-    del->click();
+    QTest::keyClick(box, Qt::Key_Delete);
+    EXPECT_EQ(used(p.*c.list), (QStringList{"first", "second", c.expected}));
 
     box->setCurrentRow(0);
     EXPECT_TRUE(del->isEnabled());
@@ -250,17 +270,21 @@ TEST_F(ListEditors, CreateAppendsAndDeleteRemovesTheSelectedLine) {
 }
 
 TEST_F(ListEditors, CreateOnAFullListRefusesWithAMessage) {
+  namespace C = PageControls;
   const struct {
     ProfileList Profile::*list;
     void (MForm::*create)();
-  } cases[] = {{&Profile::Aliases, &MForm::AliasNew_Click},
-               {&Profile::Excludes, &MForm::ExNew_Click},
-               {&Profile::Excludes, &MForm::SeTNew_Click}};
+    QLineEdit *typed; // one input field, typed into
+  } cases[] = {{&Profile::Aliases, &MForm::AliasNew_Click, window->control(C::AliasAdd2)},
+               {&Profile::Excludes, &MForm::ExNew_Click, window->control(C::ExT2)},
+               {&Profile::Excludes, &MForm::SeTNew_Click, window->control(C::SeT1)}};
   for (const auto &c : cases) {
     messages.shown.clear();
     window->profile().*c.list = fullList();
+    c.typed->setText(QStringLiteral("x"));
     (window.get()->*c.create)();
     EXPECT_TRUE(window->profile().*c.list == fullList());
+    EXPECT_EQ(c.typed->text(), QStringLiteral("x")) << "kept for another try";
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, ListFullMessage());
     EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);

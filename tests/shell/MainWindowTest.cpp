@@ -6,6 +6,7 @@
 #include "shell/MainWindowTables.h"
 #include "shell/PageBuilder.h"
 #include "shell/PageTable.h"
+#include "shell/ReadablePalette.h"
 #include "shell/TabStrip.h"
 #include "shell/WindowBinding.h"
 
@@ -24,6 +25,7 @@
 #include <QSet>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <functional>
 
@@ -254,6 +256,11 @@ TEST_F(MainWindow, MenuKeysRunTheirEntriesWhereverTheFocusIs) {
       const QKeySequence keys(QString::fromLatin1(def.shortcut));
       QTest::keySequence(widget, keys);
       QObject::disconnect(connection);
+      if (!window->isVisible()) { // Exit closed it
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+      }
       const bool editingKey = keys == QKeySequence(Qt::CTRL | Qt::Key_A);
       EXPECT_EQ(triggered, editingKey ? 0 : 1)
           << def.name << " in " << widget->metaObject()->className();
@@ -441,6 +448,100 @@ TEST_F(MainWindow, PagesShareOneLabelColumnAndReadableHints) {
   EXPECT_EQ(hintLabels, 2); // the error-log row and the Show Log row
 }
 
+// Disabled text keeps a contrast of 3:1 with its background, in the light
+// style of the tests and in a dark palette, and still differs from enabled
+// text; the window's own disabled frame shows it so.
+TEST_F(MainWindow, DisabledTextIsReadable) {
+  QPalette dark(QColor(0x30, 0x30, 0x30), QColor(0x20, 0x20, 0x20));
+  dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x38, 0x38, 0x38));
+  dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x40, 0x40, 0x40));
+  QPalette faint = QApplication::palette();
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    faint.setColor(QPalette::Disabled, role, QColor(0xd8, 0xd8, 0xd8)); // about 1.2:1
+  const struct {
+    QPalette::ColorRole text, background;
+  } pairs[] = {{QPalette::WindowText, QPalette::Window},
+               {QPalette::Text, QPalette::Base},
+               {QPalette::ButtonText, QPalette::Button},
+               {QPalette::PlaceholderText, QPalette::Base}};
+  for (const QPalette &given : {faint, dark}) {
+    const QPalette fixed = WithReadableDisabledText(given);
+    for (const auto &pair : pairs) {
+      const QColor text = fixed.color(QPalette::Disabled, pair.text);
+      EXPECT_GE(ContrastRatio(text, fixed.color(QPalette::Disabled, pair.background)),
+                kDisabledTextContrast)
+          << pair.text;
+      if (pair.text != QPalette::PlaceholderText)
+        EXPECT_NE(text, fixed.color(QPalette::Active, pair.text)) << pair.text;
+    }
+  }
+  QGroupBox *frame = window->control(PageControls::LogFrame);
+  ASSERT_FALSE(frame->isEnabled());
+  const QPalette shown = frame->palette();
+  EXPECT_GE(ContrastRatio(shown.color(QPalette::Disabled, QPalette::WindowText),
+                          shown.color(QPalette::Disabled, QPalette::Window)),
+            kDisabledTextContrast);
+}
+
+// At 800 pixels the window is no wider than the screen gives it, and every
+// hint wraps inside its page: none is cut off at the page's right edge.
+TEST_F(MainWindow, HintsWrapInsideTheirPageAt800Pixels) {
+  window->resize(800, 600);
+  window->show();
+  for (int page = 0; page < window->MainTab()->count(); ++page) {
+    window->MainTab()->setCurrentIndex(page);
+    QApplication::processEvents();
+    QWidget *container = window->MCont(page);
+    EXPECT_LE(container->width(), 800) << page;
+    for (QLabel *label : container->findChildren<QLabel *>()) {
+      if (!label->isVisible() || label->text().isEmpty())
+        continue;
+      const QRect inPage(label->mapTo(container, QPoint()), label->size());
+      EXPECT_LE(inPage.right(), container->width()) << qPrintable(label->text());
+      EXPECT_GE(label->height(), label->heightForWidth(label->width()) - 1)
+          << "cut at the bottom: " << qPrintable(label->text());
+    }
+  }
+}
+
+// Every file or folder field has a "..." button that opens the matching
+// dialog at the field's folder and puts the choice into the field (relative
+// to the program folder when it lies there); Cancel leaves the field alone.
+TEST_F(MainWindow, BrowseButtonsFillTheirFields) {
+  QDir(dir.path()).mkpath(QStringLiteral("logs"));
+  int buttons = 0;
+  for (const PageDef &page : pageTable())
+    forEachRow(page, [&](const PageRow &row) {
+      QToolButton *button = window->control(PageControls::Browse, row.index);
+      auto *field = window->controls().get<QLineEdit>(QString::fromLatin1(row.control), row.index);
+      if (row.browse == Browse::None) {
+        EXPECT_EQ(row.kind == RowKind::TextBox ? button : nullptr, nullptr) << row.label;
+        return;
+      }
+      ++buttons;
+      ASSERT_TRUE(button && field) << row.label;
+      EXPECT_EQ(button->text(), QStringLiteral("..."));
+      const bool folder = row.browse == Browse::Folder;
+      field->setText(QStringLiteral("logs/old.log"));
+      dialogs.asked.clear();
+      dialogs.answers.assign(
+          {path(QStringLiteral("logs/new.log")), QString(), QStringLiteral("/elsewhere/x")});
+      button->click();
+      QString title = QString::fromUtf8(row.label);
+      title.chop(1); // the colon
+      const QString start =
+          folder ? dir.path() + QLatin1Char('/') : path(QStringLiteral("logs")) + QLatin1Char('/');
+      EXPECT_EQ(dialogs.asked, QStringList{(folder ? QStringLiteral("folder:") : QString()) +
+                                           title + '|' + start});
+      EXPECT_EQ(field->text(), QStringLiteral("logs/new.log")) << row.label;
+      button->click();
+      EXPECT_EQ(field->text(), QStringLiteral("logs/new.log")) << "cancelled";
+      button->click();
+      EXPECT_EQ(field->text(), QStringLiteral("/elsewhere/x"));
+    });
+  EXPECT_GE(buttons, 12);
+}
+
 // The tab strip wraps into more rows where the window is narrow or the font
 // large, so the window fits a 1024-pixel screen at 11 pt.
 TEST_F(MainWindow, TheTabStripWrapsAtLargerFonts) {
@@ -513,6 +614,26 @@ TEST_F(MainWindow, ClosingRunsExit) {
   ApplicationSettings written;
   ASSERT_TRUE(ReadSettingsFile(globals().SettingsFile, written).ok());
   EXPECT_EQ(written.RecentFiles[0].Path, globals().CurrentProfilePath);
+}
+
+// Ctrl+Q runs Exit from anywhere in the window, with Exit's save prompt.
+TEST_F(MainWindow, CtrlQRunsExit) {
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  globals().CurrentProfilePath = path(QStringLiteral("Open.Kestrum"));
+  window->SaveData();
+  globals().Settings.Options.AskToSave = kTrue16;
+  auto *name = window->controls().get<QLineEdit>(QStringLiteral("DummyT"), 0); // profile name
+  name->setText(QStringLiteral("changed"));
+  name->setFocus();
+  messages.answers = {MessageAnswer::Cancel};
+  QTest::keyClick(name, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(messages.texts(), QStringList{"Data Changed - Do you want to save?"});
+  EXPECT_TRUE(window->isVisible()) << "Cancel keeps the window";
+  messages.answers = {MessageAnswer::No};
+  QTest::keyClick(name, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(MainWindow, ToolbarButtonsRunTheirMenuEntries) {

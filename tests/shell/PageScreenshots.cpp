@@ -1,5 +1,6 @@
-// Saves a picture of every tab page of the main window with a profile loaded:
-//   kestrum_page_screenshots OUTDIR [PROFILE]
+// Saves a picture of every tab page of the main window with a profile loaded,
+// the window WIDTH pixels wide (default 1024):
+//   kestrum_page_screenshots OUTDIR [PROFILE [WIDTH]]
 
 #include "TestServices.h"
 #include "shell/Globals.h"
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace kestrum;
 
@@ -35,7 +37,7 @@ int main(int argc, char *argv[]) {
   window.AliasBoxUpdate();
   window.ExBoxUpdate();
   window.InitWindow();
-  window.resize(1024, 768);
+  window.resize(argc > 3 ? std::atoi(argv[3]) : 1024, 768);
   window.show();
   for (int i = 0; i < int(pageTable().size()); ++i) {
     window.MainTab()->setCurrentIndex(i);
@@ -47,7 +49,9 @@ int main(int argc, char *argv[]) {
                              .arg(i + 1, 2, 10, QLatin1Char('0'))
                              .arg(name);
     window.grab().save(file);
-    std::printf("%s\n", qUtf8Printable(file));
+    std::printf("%s (%dx%d, smallest %dx%d)\n", qUtf8Printable(file), window.width(),
+                window.height(), window.minimumSizeHint().width(),
+                window.minimumSizeHint().height());
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "TestFiles.h"
 #include "profile/ProfileFile.h"
 #include "shell/FirstStart.h"
+#include "shell/SplashWindow.h"
 #include "shell/TabStrip.h"
 
 #include <QDir>
@@ -222,6 +223,23 @@ TEST_F(FirstWindow, LoadsTheChosenProfileAndShowsTheWindow) {
   EXPECT_EQ(window->controls().get<QListWidget>(QStringLiteral("ExBox"))->count(), 1);
   EXPECT_EQ(window->FrontPage(), window->MCont(0));
   EXPECT_EQ(windows.shown, (QStringList{"NewOpen", "TipOfDay modal"}));
+}
+
+// The splash closes when the window shows: it is gone before a modal tip of
+// the day opens, and it never stays under the window.
+TEST_F(FirstWindow, TheSplashGoesWhenTheWindowShows) {
+  for (const bool tips : {true, false}) {
+    SplashWindow splash;
+    splash.ShowNow();
+    bool splashUpDuringTip = false;
+    windows.onTipOfDay = [&] { splashUpDuringTip = splash.isVisible(); };
+    globals().Settings.Options.ShowTipsAtStartup = tips ? kTrue16 : kFalse16;
+    ShowMainWindow(*window, &splash);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(splash.isVisible()) << tips;
+    EXPECT_FALSE(splashUpDuringTip);
+    windows.onTipOfDay = nullptr;
+  }
 }
 
 } // namespace

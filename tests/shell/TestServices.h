@@ -65,10 +65,13 @@ public:
   void About() override { shown << QStringLiteral("About"); }
   void TipOfDay(bool modal) override {
     shown << (modal ? QStringLiteral("TipOfDay modal") : QStringLiteral("TipOfDay"));
+    if (onTipOfDay)
+      onTipOfDay();
   }
   void TipsAndTricks() override { shown << QStringLiteral("TipsAndTricks"); }
   QStringList shown;
-  std::function<bool()> newOpen; // what the New/Open dialog does; none: Cancel
+  std::function<bool()> newOpen;    // what the New/Open dialog does; none: Cancel
+  std::function<void()> onTipOfDay; // what is looked at while the tip dialog would be up
 };
 
 class ScriptedFileDialogs : public FileDialogs {
@@ -80,6 +83,10 @@ public:
     const QString next = answers.front();
     answers.pop_front();
     return next;
+  }
+  // Folders are asked like files: "folder:" before the title.
+  QString AskFolder(const QString &title, const QString &startDir) override {
+    return Ask({QStringLiteral("folder:") + title, {}, {}, false}, startDir);
   }
   QString answer;              // every answer after the scripted ones
   std::deque<QString> answers; // the next answers, in order

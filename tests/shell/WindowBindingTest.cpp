@@ -2,9 +2,11 @@
 
 #include "shell/WindowBinding.h"
 #include "ShellFixture.h"
+#include "TestFiles.h"
 #include "profile/ProfileFile.h"
 #include "profile/ProfileText.h"
 #include "shell/ControlValues.h"
+#include "shell/TabStrip.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,6 +71,9 @@ TEST_F(WindowBinding, EveryFieldRoundTripsThroughTheWindowUnchanged) {
   Profile expected = distinctProfile();
   StampSignatureAndVersion(expected);
   window->profile() = distinctProfile();
+  // Every page built, so that every field passes through its control.
+  for (int page = 0; page < window->MainTab()->count(); ++page)
+    window->MainTab()->setCurrentIndex(page);
   window->ReadWriteWindow(true);
   scrambleWindowFields(window->profile());
   window->ReadWriteWindow(false);
@@ -200,6 +205,69 @@ TEST_F(WindowBinding, SaveAndReopenKeepEveryByteAndTheEdits) {
             QStringLiteral("edited.log"));
   EXPECT_EQ(reopened.profile().Settings.DnsMode, QStringLiteral("LOOKUP"));
   EXPECT_TRUE(reopened.profile() == window->profile());
+}
+
+// Only the first page is ever shown, so the other pages are never built: a
+// profile loaded, edited on that page and saved keeps every byte of their
+// fields, and a second profile loaded over it does not leave the first
+// one's values behind when a page is built afterwards.
+TEST_F(WindowBinding, PagesNeverShownKeepEveryByteThroughLoadEditAndSave) {
+  const auto builtPages = [this] {
+    int built = 0;
+    for (int page = 0; page < window->MainTab()->count(); ++page)
+      built += !window->MCont(page)->children().isEmpty();
+    return built;
+  };
+  const QString first = path(QStringLiteral("First.Kestrum"));
+  Profile original = distinctProfile();
+  ASSERT_TRUE(WriteProfileFile(first, original).ok());
+  window->show();
+  ASSERT_EQ(builtPages(), 1) << "only the first page is built at the start";
+
+  globals().CurrentProfilePath = first;
+  ASSERT_TRUE(window->OpenData().ok());
+  // LogFile's box is on the first page.
+  setControlText(window->fieldControl<Field::LogFile>(), QStringLiteral("edited.log"));
+  const QString second = path(QStringLiteral("Second.Kestrum"));
+  globals().CurrentProfilePath = second;
+  ASSERT_TRUE(window->SaveData().ok());
+  EXPECT_EQ(builtPages(), 1) << "loading and saving built no page";
+
+  Profile expected = original;
+  expected.Settings.LogFile = QStringLiteral("edited.log");
+  StampSignatureAndVersion(expected);
+  EXPECT_EQ(test::readAll(second), encodeProfile(expected));
+
+  // Another profile over it, then every page shown: each control shows the
+  // second profile, and reading the window back changes nothing.
+  // Every window field of it differs from the first profile's, in a value
+  // the window can show.
+  Profile other = distinctProfile();
+  for (const FieldInfo &field : profileFields()) {
+    if (!hasWindowControl(field))
+      continue;
+    switch (field.type) {
+    case FieldType::String: field.string(other.Settings) += QStringLiteral(" 2"); break;
+    case FieldType::I32: field.i32(other.Settings) /= 2; break;
+    case FieldType::I16: field.i16(other.Settings) = int16_t(field.i16(other.Settings) + 1); break;
+    case FieldType::Bool16:
+      field.i16(other.Settings) = field.i16(other.Settings) ? kFalse16 : kTrue16;
+      break;
+    }
+  }
+  const QString third = path(QStringLiteral("Third.Kestrum"));
+  ASSERT_TRUE(WriteProfileFile(third, other).ok());
+  globals().CurrentProfilePath = third;
+  ASSERT_TRUE(window->OpenData().ok());
+  const Profile loaded = window->profile();
+  for (int page = 0; page < window->MainTab()->count(); ++page)
+    window->MainTab()->setCurrentIndex(page);
+  EXPECT_EQ(builtPages(), window->MainTab()->count());
+  window->ReadWriteWindow(false);
+  const QStringList got = DumpProfile(window->profile());
+  const QStringList want = DumpProfile(loaded);
+  for (qsizetype i = 0; i < got.size() && i < want.size(); ++i)
+    EXPECT_EQ(got[i].toStdString(), want[i].toStdString());
 }
 
 TEST_F(WindowBinding, AFailedLoadOrSaveKeepsTitleRecentFilesAndSavedCopy) {

@@ -35,7 +35,7 @@ TEST_F(SettingsTest, RoundTripsEveryFieldInItsPlace) {
   ApplicationSettings s;
   s.RecentFiles[0] = {QStringLiteral("Caf\u00E9"), QStringLiteral("/p/a.Kestrum")};
   s.RecentFiles[10] = {QStringLiteral("Last"), QStringLiteral("/p/z.Kestrum")};
-  s.Options.Reserved1 = 0x01020304;
+  s.Options.LastTipShown = 0x01020304;
   s.Options.MaxRecentFiles = 5;
   s.Options.ShowNewOpenAtStartup = -1;
   s.Options.AskToSave = 1; // not exactly true, kept as stored
