@@ -23,6 +23,7 @@
 #include "TabStrip.h"
 #include "TellurixHost.h"
 #include "ToolbarImages.h"
+#include "WindowBars.h"
 #include "WindowBinding.h"
 #include "WindowProgramStart.h"
 #include "frmDownload.h"
@@ -64,12 +65,6 @@ namespace {
 // The maker's web pages opened from the Help menu.
 const QString kMakerHome = QStringLiteral("https://www.brannock.example/");
 const QString kProductPage = QStringLiteral("https://www.brannock.example/kestrum/");
-
-// The object name of a menu entry: "mnuFileQuick(2)" for a member of an
-// entry array.
-QString entryKey(const QString &name, int index) {
-  return index < 0 ? name : name + QLatin1Char('(') + QString::number(index) + QLatin1Char(')');
-}
 
 // Runs an action when the Delete key is pressed in the watched widget.
 class DeleteKey : public QObject {
@@ -143,25 +138,7 @@ MForm::~MForm() {
 // ---- Frame -------------------------------------------------------------------
 
 void MForm::BuildMenus() {
-  QMenu *menu = nullptr;
-  for (const MenuEntryDef &def : menuTable()) {
-    const QString name = QString::fromLatin1(def.name);
-    if (def.topLevel) {
-      menu = menuBar()->addMenu(QString::fromUtf8(def.caption));
-      menu->setObjectName(name);
-      menu->setToolTipsVisible(true); // the recent entries' full paths
-      continue;
-    }
-    if (name == QLatin1String("-")) {
-      menu->addSeparator();
-      continue;
-    }
-    QAction *action = menu->addAction(QString::fromUtf8(def.caption));
-    action->setObjectName(entryKey(name, def.index));
-    if (*def.shortcut)
-      action->setShortcut(QKeySequence(QString::fromLatin1(def.shortcut)));
-    menuEntries_.insert(entryKey(name, def.index), action);
-  }
+  menuEntries_ = BuildMenuBar(menuBar());
   for (int i = 0; i < kQuickMenuCount; ++i)
     menuEntry(MenuEntries::mnuFileQuick, i)->setVisible(false);
   // Text boxes claim the menu's keys for themselves; the filter below gives
@@ -275,7 +252,7 @@ bool MForm::eventFilter(QObject *watched, QEvent *event) {
 }
 
 QAction *MForm::menuEntry(MenuName entry, int index) const {
-  return menuEntries_.value(entryKey(QString::fromLatin1(entry.name), index));
+  return menuEntries_.value(MenuEntryKey(QString::fromLatin1(entry.name), index));
 }
 
 void MForm::BuildToolbar() {
@@ -283,17 +260,10 @@ void MForm::BuildToolbar() {
   toolB_->setObjectName(QStringLiteral("ToolB"));
   toolB_->setMovable(false);
   toolB_->setIconSize(QSize(24, 24));
-  for (const ToolButtonDef &def : toolbarTable()) {
-    const QString key = QString::fromLatin1(def.key);
-    QAction *button = toolB_->addAction(images_.value(QString::fromLatin1(def.image)), key);
-    button->setObjectName(key);
-    button->setToolTip(QString::fromUtf8(def.tooltip));
-    connect(button, &QAction::triggered, this,
+  toolButtons_ = BuildToolButtons(toolB_, images_);
+  for (const ToolButtonDef &def : toolbarTable())
+    connect(toolButton(ToolButtonKey{def.key}), &QAction::triggered, this,
             [this, &def] { ToolB_ButtonClick(ToolButtonKey{def.key}); });
-    toolButtons_.insert(key, button);
-    if (def.separatorAfter)
-      toolB_->addSeparator();
-  }
 }
 
 void MForm::ToolB_ButtonClick(ToolButtonKey key) {
@@ -305,18 +275,7 @@ void MForm::ToolB_ButtonClick(ToolButtonKey key) {
 void MForm::BuildStatusBar() {
   QStatusBar *bar = statusBar();
   bar->setObjectName(QStringLiteral("MBar"));
-  for (const StatusPanelDef &def : statusPanelTable()) {
-    auto *panel = new QLabel(QString::fromUtf8(def.text));
-    panel->setObjectName(QString::fromLatin1(def.key));
-    panel->setToolTip(QString::fromUtf8(def.tooltip));
-    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panel->setMinimumWidth(70);
-    panels_.insert(QString::fromLatin1(def.key), panel);
-    if (panels_.size() == 1)
-      bar->addWidget(panel, 1);
-    else
-      bar->addPermanentWidget(panel);
-  }
+  panels_ = BuildStatusPanels(bar);
   datePanel_ = new QLabel;
   timePanel_ = new QLabel;
   for (QLabel *panel : {datePanel_, timePanel_}) {
