@@ -21,10 +21,12 @@ QString PasswordKeeping::UnavailableHint(const QString &why) {
 
 bool PasswordKeeping::Loaded(Profile &profile) {
   Reset();
-  if (!profile.Settings.FtpPassword.isEmpty() || !Unavailable().isEmpty())
+  // The keyring is asked only for a profile that names a server: a start on
+  // a profile without a download does not wait for the session bus.
+  if (!profile.Settings.FtpPassword.isEmpty())
     return false;
   const KeyringAccount account = keyringAccountOf(profile.Settings);
-  if (account.server.isEmpty())
+  if (account.server.isEmpty() || !Unavailable().isEmpty())
     return false;
   const KeyringLookup found = keyring_->Find(account);
   if (!found.found)
