@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FtpTransfer.h"
+#include "TerminationWatch.h"
 #include "profile/Profile.h"
 
 #include <QObject>
@@ -107,6 +108,7 @@ private:
   DownloadView &view_;
   FtpTransfer Downloader_;
   QTimer StartT;
+  TerminationWatch termination_;
 
   DownloadStep Step = DownloadStep::None;
   int CurrentFileIndex = 0;
@@ -114,6 +116,7 @@ private:
   QStringList Files; // from index 1; index 0 unused
   bool errorShown_ = false;
   QString errorText_;
+  QStringList fileErrors_; // names of the files that failed
   bool closing_ = false;
   bool closedSignalled_ = false;
   DownloadOutcome outcome_ = DownloadOutcome::Running;
