@@ -77,6 +77,7 @@ int CurlMulti::onTimer(CURLM *, long timeoutMs, void *self) {
 }
 
 void CurlMulti::watch(curl_socket_t socket, int what) {
+  ++socketChanges_;
   if (what == CURL_POLL_REMOVE) {
     // The notifier may be the one whose signal is being handled: it is
     // switched off now and deleted once the event loop is back.
@@ -112,12 +113,18 @@ void CurlMulti::watch(curl_socket_t socket, int what) {
 void CurlMulti::act(curl_socket_t socket, int events) {
   int running = 0;
   curl_multi_socket_action(multi_, socket, events, &running);
-  // libcurl 7.88 may finish reading an FTP passive-mode reply and leave the
-  // data connection unopened without asking for a timer or a socket; one
-  // pass over the transfers after each event moves it on (no extra pass
-  // happens while nothing arrives, so an idle wait stays idle).
-  if (running > 0)
+  // libcurl 7.88 may read an FTP passive-mode reply and leave the data
+  // connection unopened without asking for a timer or a socket: it opens it
+  // on its next pass. So an event is followed by passes over the transfers
+  // for as long as the last one moved anything (a reply or data read, a
+  // socket to watch). Nothing runs while nothing arrives: an idle wait
+  // stays idle.
+  for (int pass = 0; running > 0 && pass < 8; ++pass) {
+    const quint64 before = socketChanges_ + activity_;
     curl_multi_perform(multi_, &running);
+    if (pass > 0 && before == socketChanges_ + activity_)
+      break;
+  }
   collect();
 }
 

@@ -34,6 +34,8 @@ public:
   // Ends a running transfer without calling its callback.
   void stop(CURL *easy);
   bool running(CURL *easy) const { return transfers_.count(easy) > 0; }
+  // Called by a transfer's callbacks when it read a reply or data.
+  void noteActivity() { ++activity_; }
   // Closes every connection libcurl keeps (an FTP server is told QUIT).
   void closeConnections();
 
@@ -50,6 +52,8 @@ private:
   QTimer timer_;
   std::map<curl_socket_t, std::unique_ptr<Watch>> watches_;
   std::map<CURL *, Finished> transfers_;
+  quint64 socketChanges_ = 0; // calls of the socket callback so far
+  quint64 activity_ = 0;
 };
 
 } // namespace kestrum

@@ -365,6 +365,7 @@ size_t RemoteSession::onHeader(char *bytes, size_t size, size_t count, void *sel
   while (line.endsWith('\n') || line.endsWith('\r'))
     line.chop(1);
   s->lastReply_ = line;
+  s->multi_.noteActivity();
   if (!s->connected_ && line.startsWith("220")) {
     s->connected_ = true;
     emit s->StateReached(FtpState::Connected);
@@ -375,6 +376,7 @@ size_t RemoteSession::onHeader(char *bytes, size_t size, size_t count, void *sel
 size_t RemoteSession::onData(char *bytes, size_t size, size_t count, void *self) {
   auto *s = static_cast<RemoteSession *>(self);
   const qsizetype n = qsizetype(size * count);
+  s->multi_.noteActivity();
   if (!s->sawData_) {
     s->sawData_ = true;
     emit s->StateReached(FtpState::ReceivingResponse);

@@ -82,9 +82,9 @@ QString transferWords(const FailureFacts &f) {
   case CURLE_COULDNT_CONNECT:
     return QStringLiteral("cannot connect to %1: %2").arg(attemptedAddress(f), connectReason(f));
   case CURLE_OPERATION_TIMEDOUT:
-    return QStringLiteral("%1 did not answer within %2 seconds (the profile's time-out)")
-        .arg(where(f))
-        .arg(f.timeoutSeconds);
+    return QStringLiteral("%1 did not answer within %2 (the profile's time-out)")
+        .arg(where(f), f.timeoutSeconds == 1 ? QStringLiteral("1 second")
+                                             : QStringLiteral("%1 seconds").arg(f.timeoutSeconds));
   case CURLE_LOGIN_DENIED:
     if (f.sftp && !f.withPassword)
       return QStringLiteral("the server refused the login of %1 with the SSH agent's keys and "
@@ -122,34 +122,36 @@ QString transferWords(const FailureFacts &f) {
   }
 }
 
-} // namespace
-
-bool TransferError::concernsOneFile() const {
-  switch (kind) {
-  case Kind::Local:
-  case Kind::Changed: return true;
-  case Kind::Reply:
-    return code == 426 || code == 450 || code == 451 || code == 550 || code == 551 || code == 553;
-  case Kind::Transfer:
-    return code == CURLE_REMOTE_FILE_NOT_FOUND || code == CURLE_REMOTE_ACCESS_DENIED ||
-           code == CURLE_PARTIAL_FILE || code == CURLE_WRITE_ERROR ||
-           code == CURLE_FILESIZE_EXCEEDED;
-  case Kind::None:
-  case Kind::Trust: return false;
+// A failure of a file operation that leaves the session usable: the server
+// refused the file, or its transfer broke off or stalled (the next file
+// connects anew, and fails at once when the server is gone).
+bool isFileLevel(const TransferError &e, RemoteOperation operation) {
+  if (operation == RemoteOperation::ChangeFolder || operation == RemoteOperation::List)
+    return false;
+  switch (e.kind) {
+  case TransferError::Kind::Reply:
+    return e.code == 426 || e.code == 450 || e.code == 451 || e.code == 550 || e.code == 551 ||
+           e.code == 553;
+  case TransferError::Kind::Transfer:
+    return e.code == CURLE_REMOTE_FILE_NOT_FOUND || e.code == CURLE_REMOTE_ACCESS_DENIED ||
+           e.code == CURLE_PARTIAL_FILE || e.code == CURLE_OPERATION_TIMEDOUT ||
+           e.code == CURLE_RECV_ERROR || e.code == CURLE_FILESIZE_EXCEEDED;
+  default: return false;
   }
-  return false;
 }
+
+} // namespace
 
 TransferError TransferError::trust(int code, const QString &text, const QString &acceptOption) {
   return {Kind::Trust, code, text, acceptOption};
 }
 
 TransferError TransferError::local(const QString &text) {
-  return {Kind::Local, CURLE_WRITE_ERROR, text, {}};
+  return {Kind::Local, CURLE_WRITE_ERROR, text, {}, true};
 }
 
 TransferError TransferError::changed(const QString &text) {
-  return {Kind::Changed, CURLE_PARTIAL_FILE, text, {}};
+  return {Kind::Changed, CURLE_PARTIAL_FILE, text, {}, true};
 }
 
 TransferError describeFailure(const FailureFacts &facts) {
@@ -160,9 +162,13 @@ TransferError describeFailure(const FailureFacts &facts) {
                            "ftps:// server must")
                 .arg(facts.replyText),
             {}};
+  TransferError error;
   if (facts.replyCode >= 400 && !facts.sftp)
-    return {TransferError::Kind::Reply, int(facts.replyCode), replyWords(facts), {}};
-  return {TransferError::Kind::Transfer, facts.curlCode, transferWords(facts), {}};
+    error = {TransferError::Kind::Reply, int(facts.replyCode), replyWords(facts), {}};
+  else
+    error = {TransferError::Kind::Transfer, facts.curlCode, transferWords(facts), {}};
+  error.oneFile = isFileLevel(error, facts.operation);
+  return error;
 }
 
 } // namespace kestrum

@@ -41,10 +41,12 @@ struct TransferError {
   QString text;
   // For Trust: the kestrum-cli fetch option that accepts the server.
   QString acceptOption;
+  // The failure concerns one file only (refused, cut off, changed, not
+  // written); the session can go on with others.
+  bool oneFile = false;
 
   bool failed() const { return kind != Kind::None; }
-  // The failure concerns one file only; the session can go on with others.
-  bool concernsOneFile() const;
+  bool concernsOneFile() const { return oneFile; }
 
   static TransferError trust(int code, const QString &text, const QString &acceptOption);
   static TransferError local(const QString &text);
