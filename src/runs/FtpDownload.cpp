@@ -143,7 +143,7 @@ void FtpDownload::Init() {
   Step = DownloadStep::ChangeFolder;
   CurrentFileIndex = 0;
   FileCount = 0;
-  Files = QStringList{QString()};
+  Files.reset();
 
   view_.SetCurrentAction(QStringLiteral("changing to path on host"));
   if (!Downloader_.Execute(QStringLiteral("CD ") + settings_.FtpRemoteDir)) {
@@ -219,11 +219,11 @@ void FtpDownload::Completed() {
     break;
   case DownloadStep::List: {
     Step = deleteAfter ? DownloadStep::GetBeforeDelete : DownloadStep::FinishFile;
-    Files = QStringList{QString()};
-    const QString response = GetStrFromChunk();
+    Files.reset();
+    QString response = GetStrFromChunk();
     if (closing_)
       return;
-    ParseListing(response);
+    ParseListing(std::move(response));
     if (closing_)
       return;
     if (FileCount == 0 || (!Files.value(1).contains(QLatin1Char('.')) && FileCount <= 1)) {
@@ -280,12 +280,14 @@ void FtpDownload::FileDone() {
 
 // Each CR LF-terminated line is one entry; the last such line is not a
 // file, and text behind the last CR LF is ignored.
-void FtpDownload::ParseListing(const QString &response) {
+void FtpDownload::ParseListing(QString response) {
   const QLatin1String crlf("\r\n");
+  Files.reset(std::move(response));
+  const QString &text = Files.text();
   qsizetype position = 0;
-  for (qsizetype p = response.indexOf(crlf); p >= 0; p = response.indexOf(crlf, position)) {
+  for (qsizetype p = text.indexOf(crlf); p >= 0; p = text.indexOf(crlf, position)) {
     ++FileCount;
-    Files.append(response.mid(position, p - position));
+    Files.append(position, p - position);
     position = p + 2;
     if (!LetEventsRun())
       return;
@@ -324,12 +326,12 @@ void FtpDownload::DoClose() {
   if (outcome_ == DownloadOutcome::Running)
     outcome_ = errorShown_ ? DownloadOutcome::Failed : DownloadOutcome::Finished;
   view_.SetCurrentAction(QStringLiteral("closing..."));
-  QStringList FList; // the results window's list
-  for (int i = 1; i <= FileCount; ++i)
-    if (isSafeName(Files.value(i)))
-      FList.append(Files.value(i));
   if (isTrue(settings_.FtpShowDownloaded)) {
     view_.Beep();
+    QStringList FList; // the results window's list
+    for (int i = 1; i <= FileCount; ++i)
+      if (const QString name = Files.value(i); isSafeName(name))
+        FList.append(name);
     if (FileCount > 0)
       view_.ShowResults(FList, localFolder_);
   }

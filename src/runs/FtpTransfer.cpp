@@ -149,6 +149,10 @@ void FtpTransfer::Cancel() {
 QString FtpTransfer::GetChunk(int size) {
   const QString chunk = response_.mid(responseRead_, qMax(size, 0));
   responseRead_ += chunk.size();
+  if (chunk.isEmpty()) {
+    response_ = QString(); // read whole: a long listing is not held twice
+    responseRead_ = 0;
+  }
   return chunk;
 }
 
@@ -211,14 +215,11 @@ void FtpTransfer::startNext() {
     });
     break;
   case Kind::Dir:
-    session_->list(job.argument, [this](const TransferError &error, const QByteArrayList &names) {
+    session_->list(job.argument, [this](const TransferError &error, const QByteArray &names) {
       if (error.failed())
         return finish(error);
       post(FtpState::ReceivingResponse);
-      QString response;
-      for (const QByteArray &name : names)
-        response += QString::fromUtf8(name) + QLatin1String("\r\n");
-      finish({}, response + QLatin1String("\r\n"));
+      finish({}, QString::fromUtf8(names) + QLatin1String("\r\n"));
     });
     break;
   case Kind::Get: {

@@ -26,9 +26,10 @@ bool matchesPattern(const QByteArray &pattern, const QByteArray &name, int flags
   return pattern.isEmpty() || fnmatch(pattern.constData(), name.constData(), flags) == 0;
 }
 
-// The listing's lines that match (CR LF or LF ended; "." and ".." left out).
-QByteArrayList matchingNames(const QByteArray &listing, const QByteArray &pattern, int flags) {
-  QByteArrayList names;
+// The listing's lines that match (CR LF or LF ended; "." and ".." left
+// out), each ended by CR LF: one buffer, no larger than the listing.
+QByteArray matchingNames(const QByteArray &listing, const QByteArray &pattern, int flags) {
+  QByteArray names;
   qsizetype start = 0;
   while (start < listing.size()) {
     qsizetype end = listing.indexOf('\n', start);
@@ -37,9 +38,9 @@ QByteArrayList matchingNames(const QByteArray &listing, const QByteArray &patter
     qsizetype stop = end;
     if (stop > start && listing[stop - 1] == '\r')
       --stop;
-    const QByteArray name = listing.mid(start, stop - start);
+    const QByteArray name(listing.constData() + start, stop - start); // NUL-terminated for fnmatch
     if (!name.isEmpty() && name != "." && name != ".." && matchesPattern(pattern, name, flags))
-      names << name;
+      names += name + "\r\n";
     start = end + 1;
   }
   return names;
@@ -296,7 +297,7 @@ void RemoteSession::list(const QString &pattern, Listed done) {
       return done(failure(rc), {});
     // Keep only what matches, should the server ignore the pattern; the
     // server's own matching may ignore case.
-    QByteArrayList names;
+    QByteArray names;
     if (rc == CURLE_OK)
       names = matchingNames(std::exchange(data_, {}), wanted, FNM_CASEFOLD);
     if (names.isEmpty())

@@ -42,7 +42,8 @@ class RemoteSession : public QObject {
   Q_OBJECT
 public:
   using Done = std::function<void(const TransferError &)>;
-  using Listed = std::function<void(const TransferError &, const QByteArrayList &names)>;
+  // The names, each ended by CR LF.
+  using Listed = std::function<void(const TransferError &, const QByteArray &names)>;
   using Stated = std::function<void(const TransferError &, const RemoteFileInfo &)>;
   // Takes a GET's bytes as they arrive; a non-empty text stops the
   // transfer with that local error.

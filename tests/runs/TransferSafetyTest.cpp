@@ -161,7 +161,7 @@ TEST_F(TransferSafetyTest, DoubleDotInsideANameIsFetched) {
   server.put("access..log", "dots");
   const Fetch f = fetchLogs(settingsFor(server.port()), programDir());
   EXPECT_EQ(f.outcome, DownloadOutcome::Finished) << f.all().toStdString();
-  EXPECT_EQ(readAll(local() + "access..log"), "dots");
+  EXPECT_EQ(readAll(local() + "access..log"), "dots") << f.all().toStdString();
 }
 
 int closedPort() {
