@@ -48,8 +48,6 @@ bool isSafeName(const QString &name) {
          !hasControlCharacter(name);
 }
 
-// The part files of downloads are ".NAME.part-XXXXXX".
-const QString kPartTag = QStringLiteral("part");
 
 // The settings with a remote directory that ends in '/', as the file names
 // are joined to it without a separator (an empty one stays empty: the
@@ -124,7 +122,7 @@ void FtpDownload::Init() {
       return;
     }
   // Part files of a download that was killed are not part of any log.
-  if (const QStringList stale = removeStaleTemporaries(localFolder_, kPartTag); !stale.isEmpty())
+  if (const QStringList stale = removeStaleTemporaries(localFolder_, kDownloadPartTag); !stale.isEmpty())
     view_.SetCurrentAction(QStringLiteral("removed %1 part file(s) left by an interrupted download")
                                .arg(stale.size()));
   Downloader_.RemotePort = port;

@@ -249,7 +249,7 @@ void FtpTransfer::runGet(const std::shared_ptr<Fetch> &fetch) {
         WriteOptions options;
         options.durable = fetch->durable;
         options.mayWriteInPlace = false;
-        options.temporaryTag = QStringLiteral("part");
+        options.temporaryTag = kDownloadPartTag;
         fetch->file = std::make_unique<ReplacingFile>(fetch->local, options);
         if (Result r = fetch->file->open(); !r.ok()) {
           fetch->file.reset();

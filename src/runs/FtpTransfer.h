@@ -12,6 +12,10 @@ namespace kestrum {
 
 class RemoteSession;
 
+// The tag of a GET's part file (".NAME.download-XXXXXX"); distinct from the
+// report's ".NAME.part-XXXXXX", which a download never touches.
+inline const QString kDownloadPartTag = QStringLiteral("download");
+
 // The states that FtpTransfer::StateChanged reports, with the numbers an
 // Internet transfer control gives them.
 enum class FtpState : int {
@@ -47,8 +51,8 @@ enum class FtpState : int {
 // nothing for it, the whole directory is listed and the pattern (shell-style
 // wildcards) is matched here.
 //
-// "GET" writes to a hidden part file beside the local name (".NAME.part-X",
-// locked while it is written) and renames it over the name only when the
+// "GET" writes to a hidden part file beside the local name
+// (".NAME.download-XXXXXX", locked while it is written) and renames it over the name only when the
 // transfer completed (ReplacingFile), so a broken transfer never leaves a
 // partial file nor cuts an older one. It reads to the end of the data, not
 // to the size the server announced, then asks the file's size again: a file

@@ -95,7 +95,7 @@ TEST(CliFetchTest, UnknownHostKeyIsRefusedThenAcceptedByTheOption) {
 }
 
 QStringList partFiles(const QString &folder) {
-  return QDir(folder).entryList({".*.part-*"}, QDir::Files | QDir::Hidden);
+  return QDir(folder).entryList({".*.download-*"}, QDir::Files | QDir::Hidden);
 }
 
 // A fetch ended by a signal halfway through a file: the old copy stays
