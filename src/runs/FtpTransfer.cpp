@@ -235,12 +235,13 @@ void FtpTransfer::startNext() {
   }
 }
 
-// Size and time first (the total of the progress, and what the file is
-// compared with afterwards), then the bytes into a part file, then size and
-// time again: the part file takes the name only when they agree.
+// The size first (the total of the progress), then the bytes into a part
+// file, then the size again: the part file takes the name only when the
+// server holds as many bytes as arrived.
 void FtpTransfer::runGet(const std::shared_ptr<Fetch> &fetch) {
   session_->stat(
-      fetch->path, [this, fetch](const TransferError &statError, const RemoteFileInfo &before) {
+      fetch->path, false,
+      [this, fetch](const TransferError &statError, const RemoteFileInfo &before) {
         if (statError.failed() && !statError.concernsOneFile())
           return finish(statError); // no connection: the GET could not do better
         fetch->before = before;
@@ -269,30 +270,32 @@ void FtpTransfer::runGet(const std::shared_ptr<Fetch> &fetch) {
             fetch->file.reset(); // removes the part file
             return finish(error);
           }
-          session_->stat(fetch->path, [this, fetch](const TransferError &,
-                                                    const RemoteFileInfo &after) {
-            // A server that cannot tell (no SIZE) is taken at its data's end.
-            if (changedBetween(fetch->before, after, fetch->received)) {
-              fetch->file.reset();
-              if (fetch->attempt++ == 0)
-                return runGet(fetch);
-              return finish(TransferError::changed(
-                  QStringLiteral("%1 changed on the server while it was fetched, twice (%2 bytes "
-                                 "received, the server now holds %3); the local copy is kept as it "
-                                 "was")
-                      .arg(fetch->path)
-                      .arg(fetch->received)
-                      .arg(after.size)));
-            }
-            if (Result r = fetch->file->commit(); !r.ok()) {
-              fetch->file.reset();
-              return finish(TransferError::local(r.error));
-            }
-            fetch->file.reset();
-            fetchedPath_ = session_->resolve(fetch->path);
-            fetchedBytes_ = fetch->received;
-            finish({});
-          });
+          session_->stat(
+              fetch->path, false,
+              [this, fetch](const TransferError &, const RemoteFileInfo &after) {
+                // A server that cannot tell (no SIZE) is taken at its data's end.
+                if (changedBetween(fetch->before, after, fetch->received)) {
+                  fetch->file.reset();
+                  if (fetch->attempt++ == 0)
+                    return runGet(fetch);
+                  return finish(TransferError::changed(
+                      QStringLiteral(
+                          "%1 changed on the server while it was fetched, twice (%2 bytes "
+                          "received, the server now holds %3); the local copy is kept as it "
+                          "was")
+                          .arg(fetch->path)
+                          .arg(fetch->received)
+                          .arg(after.size)));
+                }
+                if (Result r = fetch->file->commit(); !r.ok()) {
+                  fetch->file.reset();
+                  return finish(TransferError::local(r.error));
+                }
+                fetch->file.reset();
+                fetchedPath_ = session_->resolve(fetch->path);
+                fetchedBytes_ = fetch->received;
+                finish({});
+              });
         });
       });
 }
@@ -309,16 +312,17 @@ void FtpTransfer::runDelete(const QString &path) {
   };
   if (session_->resolve(path) != fetchedPath_)
     return remove();
-  session_->stat(path, [this, path, remove](const TransferError &, const RemoteFileInfo &now) {
-    if (now.size >= 0 && now.size != fetchedBytes_)
-      return finish(TransferError::changed(
-          QStringLiteral("%1 is not deleted on the server: it holds %2 bytes now, %3 were "
-                         "fetched")
-              .arg(path)
-              .arg(now.size)
-              .arg(fetchedBytes_)));
-    remove();
-  });
+  session_->stat(
+      path, false, [this, path, remove](const TransferError &, const RemoteFileInfo &now) {
+        if (now.size >= 0 && now.size != fetchedBytes_)
+          return finish(TransferError::changed(
+              QStringLiteral("%1 is not deleted on the server: it holds %2 bytes now, %3 were "
+                             "fetched")
+                  .arg(path)
+                  .arg(now.size)
+                  .arg(fetchedBytes_)));
+        remove();
+      });
 }
 
 } // namespace kestrum

@@ -306,11 +306,11 @@ void RemoteSession::list(const QString &pattern, Listed done) {
   });
 }
 
-void RemoteSession::stat(const QString &path, Stated done) {
+void RemoteSession::stat(const QString &path, bool withTime, Stated done) {
   const QString target = resolve(path);
   prepare(Op::Stat, target);
   curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
-  curl_easy_setopt(curl_, CURLOPT_FILETIME, 1L);
+  curl_easy_setopt(curl_, CURLOPT_FILETIME, withTime ? 1L : 0L);
   run(urlOf(settings_, target, false), [this, done](CURLcode rc) {
     if (rc != CURLE_OK)
       return done(failure(rc), {});

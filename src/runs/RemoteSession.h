@@ -61,7 +61,8 @@ public:
   // refuses it or lists nothing, the folder is listed whole and matched
   // here. ".", ".." and empty names are left out.
   void list(const QString &pattern, Listed done);
-  void stat(const QString &path, Stated done);
+  // Size and (with time) modification time; the time costs FTP a command.
+  void stat(const QString &path, bool withTime, Stated done);
   // The file's bytes from offset on, to the end of the data (not to a size
   // the server announced).
   void get(const QString &path, qint64 offset, Sink sink, Done done);
