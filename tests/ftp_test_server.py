@@ -60,6 +60,8 @@ def main():
 
     class Handler(FTPHandler):
         use_sendfile = False
+        # Names that are not UTF-8 travel as their bytes, as on a real server.
+        unicode_errors = "surrogateescape"
 
         def ftp_NLST(self, path):
             if not args.hostile:

@@ -48,7 +48,6 @@ bool isSafeName(const QString &name) {
          !hasControlCharacter(name);
 }
 
-
 // The settings with a remote directory that ends in '/', as the file names
 // are joined to it without a separator (an empty one stays empty: the
 // server's starting folder).
@@ -122,7 +121,8 @@ void FtpDownload::Init() {
       return;
     }
   // Part files of a download that was killed are not part of any log.
-  if (const QStringList stale = removeStaleTemporaries(localFolder_, kDownloadPartTag); !stale.isEmpty())
+  if (const QStringList stale = removeStaleTemporaries(localFolder_, kDownloadPartTag);
+      !stale.isEmpty())
     view_.SetCurrentAction(QStringLiteral("removed %1 part file(s) left by an interrupted download")
                                .arg(stale.size()));
   Downloader_.RemotePort = port;

@@ -1,11 +1,13 @@
 #include "FtpTransfer.h"
 
+#include "RemotePath.h"
 #include "RemoteServer.h"
 #include "RemoteSession.h"
 #include "SshHostKeys.h"
 #include "platform/FileIO.h"
 
 #include <QDir>
+#include <QUtf8StringView>
 
 namespace kestrum {
 
@@ -219,7 +221,17 @@ void FtpTransfer::startNext() {
       if (error.failed())
         return finish(error);
       post(FtpState::ReceivingResponse);
-      finish({}, QString::fromUtf8(names) + QLatin1String("\r\n"));
+      // Names that are not UTF-8 keep their bytes (nameFromBytes).
+      QString response;
+      if (QUtf8StringView(names).isValidUtf8())
+        response = QString::fromUtf8(names);
+      else
+        for (qsizetype start = 0; start < names.size();) {
+          const qsizetype end = names.indexOf("\r\n", start);
+          response += nameFromBytes(names.mid(start, end - start)) + QLatin1String("\r\n");
+          start = end + 2;
+        }
+      finish({}, response + QLatin1String("\r\n"));
     });
     break;
   case Kind::Get: {

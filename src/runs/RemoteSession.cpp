@@ -65,7 +65,7 @@ QByteArray derOf(X509 *certificate) {
 // A path as one argument of an SFTP quote command.
 QByteArray quotedSftpPath(const QString &path) {
   QByteArray quoted = "\"";
-  for (const char c : path.toUtf8()) {
+  for (const char c : bytesOfName(path)) {
     if (c == '"' || c == '\\')
       quoted += '\\';
     quoted += c;
@@ -349,7 +349,7 @@ void RemoteSession::remove(const QString &path, Done done) {
   prepare(Op::Delete, target);
   const bool sftp = settings_.server.protocol == TransferProtocol::Sftp;
   // Quote commands go before the folder change, so the path is absolute.
-  const QByteArray command = sftp ? "rm " + quotedSftpPath(target) : "DELE " + target.toUtf8();
+  const QByteArray command = sftp ? "rm " + quotedSftpPath(target) : "DELE " + bytesOfName(target);
   curl_slist *commands = curl_slist_append(nullptr, command.constData());
   curl_easy_setopt(curl_, CURLOPT_QUOTE, commands);
   curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);

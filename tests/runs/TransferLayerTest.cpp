@@ -174,6 +174,14 @@ TEST(RemotePathTest, UrlsEncodeEverySegmentAndMarkAbsolutePaths) {
     EXPECT_EQ(remoteUrl(c.protocol, QString::fromLatin1(c.host), c.port, c.path, c.folder),
               QByteArray(c.url));
   }
+  // Bytes that are not UTF-8 survive the round trip and reach the URL as is.
+  for (const QByteArray &bytes : {QByteArray("acc\xe9s.log"), QByteArray("\xff\xfe"),
+                                  QByteArray("ok-\xc3\xa9"), QByteArray("\xed\xa0\x80 surrogate"),
+                                  QByteArray("\xf0\x9f\x98\x80 emoji"), QByteArray("cut \xe2\x82")})
+    EXPECT_EQ(bytesOfName(nameFromBytes(bytes)), bytes) << bytes.toHex().toStdString();
+  EXPECT_EQ(nameFromBytes("ok-\xc3\xa9"), QStringLiteral("ok-é"));
+  EXPECT_EQ(remoteUrl(TransferProtocol::Ftp, "h", 21, nameFromBytes("/l/acc\xe9s.log"), false),
+            "ftp://h:21/%2fl/acc%e9s.log");
   EXPECT_EQ(joinRemotePath("/logs", "a.log"), "/logs/a.log");
   EXPECT_EQ(joinRemotePath("/logs/", "/other/a.log"), "/other/a.log");
   for (const char *climbing : {"..", "../a.log", "a/b.log", "a\\b.log"})

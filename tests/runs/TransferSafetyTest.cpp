@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
+
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace kestrum;
@@ -162,6 +164,23 @@ TEST_F(TransferSafetyTest, DoubleDotInsideANameIsFetched) {
   const Fetch f = fetchLogs(settingsFor(server.port()), programDir());
   EXPECT_EQ(f.outcome, DownloadOutcome::Finished) << f.all().toStdString();
   EXPECT_EQ(readAll(local() + "access..log"), "dots") << f.all().toStdString();
+}
+
+// A name that is not UTF-8 is asked for by its own bytes (not with U+FFFD
+// in it, which the server would not know).
+TEST_F(TransferSafetyTest, NameThatIsNotUtf8IsFetchedByItsBytes) {
+  FtpTestServer server;
+  ASSERT_TRUE(server.started());
+  const QByteArray name = QFile::encodeName(server.logs()) + "acc\xe9s.log";
+  QFile file;
+  FILE *raw = std::fopen(name.constData(), "wb");
+  ASSERT_TRUE(raw);
+  std::fputs("latin-1 named", raw);
+  std::fclose(raw);
+  const Fetch f = fetchLogs(settingsFor(server.port()), programDir());
+  EXPECT_EQ(f.outcome, DownloadOutcome::Finished) << f.all().toStdString();
+  ASSERT_EQ(localNames().size(), 1) << f.all().toStdString();
+  EXPECT_EQ(readAll(local() + localNames().first()), "latin-1 named");
 }
 
 int closedPort() {
