@@ -52,9 +52,9 @@ enum class FtpState : int {
 // wildcards) is matched here.
 //
 // "GET" writes to a hidden part file beside the local name
-// (".NAME.download-XXXXXX", locked while it is written) and renames it over the name only when the
-// transfer completed (ReplacingFile), so a broken transfer never leaves a
-// partial file nor cuts an older one. It reads to the end of the data, not
+// (".NAME.download-XXXXXX", locked while it is written) and renames it over
+// the name only when the transfer completed (ReplacingFile), so a broken
+// transfer never leaves a partial file nor cuts an older one. It reads to the end of the data, not
 // to the size the server announced, then asks the file's size again: a file
 // that changed during its transfer is fetched once more, then reported
 // (code 18). "DELETE" of the file just fetched first checks that the server
@@ -109,9 +109,10 @@ public:
   // The next at most size characters of the last command's response; an
   // empty string once it is all read.
   QString GetChunk(int size);
-  // The server's reply code of the failure or completion, or for a failure
-  // without a reply (no connection, time-out, broken transfer, local file)
-  // libcurl's error number; ResponseInfo is the matching text.
+  // The server's reply code of the failure, or for a failure without a
+  // refusing reply (no connection, time-out, broken transfer, local file)
+  // libcurl's error number; ResponseInfo says what happened in words
+  // (TransferError). Both are 0 and empty after a completion.
   int ResponseCode() const { return responseCode_; }
   QString ResponseInfo() const { return responseInfo_; }
   // After a failure because the server was not trusted: the kestrum-cli
