@@ -172,7 +172,6 @@ TEST_F(TransferSafetyTest, NameThatIsNotUtf8IsFetchedByItsBytes) {
   FtpTestServer server;
   ASSERT_TRUE(server.started());
   const QByteArray name = QFile::encodeName(server.logs()) + "acc\xe9s.log";
-  QFile file;
   FILE *raw = std::fopen(name.constData(), "wb");
   ASSERT_TRUE(raw);
   std::fputs("latin-1 named", raw);
