@@ -122,8 +122,9 @@ TEST_F(TransferSafetyTest, HostileServersNeverCostALine) {
               c.othersFetched ? cc : QByteArray("old local copy of c.log\n"));
     EXPECT_NE(QFileInfo::exists(server.logs() + "a.log"), c.othersFetched);
     EXPECT_EQ(localNames(), QStringList({"a.log", "b.log", "c.log"})) << "a part file stays";
-    if (c.outcome == DownloadOutcome::Failed)
+    if (c.outcome == DownloadOutcome::Failed) {
       EXPECT_TRUE(f.firstError().startsWith("error: ")) << f.all().toStdString();
+    }
   }
 }
 
