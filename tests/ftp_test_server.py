@@ -8,6 +8,11 @@ Prints "PORT <n>" once it listens, then serves until killed.
   --die-after BYTES      the server process dies once that many bytes of
                          file data have been sent (a transfer cut off)
   --mute                 accept connections but never answer (time-outs)
+  --refuse NAME          RETR NAME is answered 550
+  --stall NAME           RETR NAME is answered 150, then nothing is sent
+  --cut NAME             RETR NAME sends half the file and reports success
+  --grow NAME            the first RETR NAME appends a line to it once sent
+  --slow NAME            RETR NAME sends 64 KiB a second
 """
 import argparse
 import logging
@@ -30,6 +35,11 @@ def main():
     parser.add_argument("--hostile", action="store_true")
     parser.add_argument("--die-after", type=int, default=0)
     parser.add_argument("--mute", action="store_true")
+    parser.add_argument("--refuse", default="")
+    parser.add_argument("--stall", default="")
+    parser.add_argument("--cut", default="")
+    parser.add_argument("--grow", default="")
+    parser.add_argument("--slow", default="")
     args = parser.parse_args()
     logging.basicConfig(level=logging.WARNING)
     warnings.filterwarnings("ignore", "write permissions assigned to anonymous user")
@@ -50,6 +60,8 @@ def main():
 
     class Handler(FTPHandler):
         use_sendfile = False
+        # Names that are not UTF-8 travel as their bytes, as on a real server.
+        unicode_errors = "surrogateescape"
 
         def ftp_NLST(self, path):
             if not args.hostile:
@@ -59,6 +71,48 @@ def main():
             data = "".join(name + "\r\n" for name in names).encode("utf8")
             self.push_dtp_data(data, cmd="NLST")
             return path
+
+    grown = set()
+
+    def name_of(path):
+        return os.path.basename(path)
+
+    class Handler2(Handler):
+        def ftp_RETR(self, file):
+            name = name_of(file)
+            if name == args.refuse:
+                self.respond("550 Refused for the test.")
+                return
+            if name in (args.stall, args.cut, args.slow):
+                with open(file, "rb") as f:
+                    data = f.read()
+                if name == args.slow:
+                    self.push_dtp_data(SlowProducer(data), isproducer=True, file=None, cmd="RETR")
+                    return file
+                if name == args.stall:
+                    self.respond("150 Sending nothing for the test.")
+                    return file
+                self.push_dtp_data(data[: len(data) // 2], file=None, cmd="RETR")
+                return file
+            result = super().ftp_RETR(file)
+            if name == args.grow and name not in grown:
+                grown.add(name)
+                with open(file, "ab") as f:
+                    f.write(b"a line logged during the transfer\n")
+            return result
+
+    class SlowProducer:
+        def __init__(self, data):
+            self.data = data
+
+        def more(self):
+            if not self.data:
+                return b""
+            time.sleep(1)
+            data, self.data = self.data[:65536], self.data[65536:]
+            return data
+
+    Handler = Handler2
 
     class DyingDTP(DTPHandler):
         sent = 0

@@ -1,13 +1,16 @@
 #include "FileIO.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,19 +94,25 @@ QString resolvedTarget(const QString &path) {
   return target.isEmpty() ? path : target;
 }
 
-// "<folder>/.<name>.XXXXXX", a new random name each call.
-QByteArray temporaryNameBeside(const QString &target) {
+// "<folder>/.<name>.XXXXXX" ("<folder>/.<name>.TAG-XXXXXX" with a tag), a
+// new random name each call.
+QByteArray temporaryNameBeside(const QString &target, const QString &tag = {}) {
   const QFileInfo info(target);
   return QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + '.' +
+                           (tag.isEmpty() ? QString() : tag + QLatin1Char('-')) +
                            QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 36));
 }
 
-// Creates a temporary file beside target exclusively (never through a link).
-int createTemporaryBeside(const QString &target, mode_t mode, QByteArray &tempName) {
+// Creates a temporary file beside target exclusively (never through a link);
+// a tagged one is locked for as long as it is open.
+int createTemporaryBeside(const QString &target, mode_t mode, QByteArray &tempName,
+                          const QString &tag = {}) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempName = temporaryNameBeside(target);
+    tempName = temporaryNameBeside(target, tag);
     const int fd =
         ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 && !tag.isEmpty())
+      ::flock(fd, LOCK_EX | LOCK_NB); // new and ours: nobody else can hold it
     if (fd >= 0 || errno != EEXIST)
       return fd;
   }
@@ -254,7 +263,7 @@ Result ReplacingFile::open() {
   // A new file gets its mode at creation, through the umask unless it is
   // for its owner only; a replaced file gets the old mode at commit.
   const mode_t createMode = options_.ownerOnlyIfNew ? (S_IRUSR | S_IWUSR) : 0666;
-  fd_ = createTemporaryBeside(QFile::decodeName(target_), createMode, temp_);
+  fd_ = createTemporaryBeside(QFile::decodeName(target_), createMode, temp_, options_.temporaryTag);
   if (fd_ >= 0)
     return Result::success();
   const int error = errno;
@@ -331,6 +340,26 @@ Result ReplacingFile::commit() {
   if (options_.durable && !syncFolderOf(target_))
     return cannotWrite(path_, errno);
   return Result::success();
+}
+
+QStringList removeStaleTemporaries(const QString &folder, const QString &tag) {
+  const QRegularExpression temporary(
+      QStringLiteral("^\\..+\\.%1-[0-9a-z]{1,6}$").arg(QRegularExpression::escape(tag)));
+  QStringList removed;
+  const QStringList names =
+      QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+  for (const QString &name : names) {
+    if (!temporary.match(name).hasMatch())
+      continue;
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
+    FileDescriptor fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // Locked: a download of another process is writing it.
+    if (!fd.ok() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+      continue;
+    if (::unlink(path.constData()) == 0)
+      removed << name;
+  }
+  return removed;
 }
 
 Result replaceWithLink(const QString &existing, const QString &path) {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace kestrum {
 
@@ -27,6 +28,10 @@ struct WriteOptions {
   // in place. Off for bytes that arrive over time (a download that may
   // break): there the old file must stay whole until the new one is.
   bool mayWriteInPlace = true;
+  // Names the temporary file ".NAME.TAG-XXXXXX" instead of ".NAME.XXXXXX"
+  // and holds an exclusive lock (flock) on it while it is written, so that
+  // removeStaleTemporaries can tell one left by a killed process.
+  QString temporaryTag;
 };
 
 // Writes all of data to fd, going on after a signal interrupts a write.
@@ -74,6 +79,10 @@ private:
   qint64 written_ = 0;
   unsigned oldMode_ = 0, oldOwner_ = 0, oldGroup_ = 0;
 };
+
+// Removes the temporary files ".NAME.TAG-XXXXXX" in folder that no process
+// holds locked any more (left by one that was killed); returns their names.
+QStringList removeStaleTemporaries(const QString &folder, const QString &tag);
 
 // Puts a hard link to existing in place of path (through a temporary name
 // beside path, renamed over it): path then holds existing's bytes without a

@@ -2,7 +2,10 @@
 
 #include "CertificatePins.h"
 #include "NumberText.h"
+#include "RemotePath.h"
 #include "RemoteServer.h"
+#include "TerminationWatch.h"
+#include "platform/FileIO.h"
 #include "platform/ProgramDir.h"
 
 #include <QCoreApplication>
@@ -30,16 +33,19 @@ QString localFolderFor(const QString &profileDir, const QString &programDir) {
   return withTrailingSlash(QDir::cleanPath(folder));
 }
 
-// A listed name that may be fetched: not empty, no '/', '\\' or "..", no
-// control characters (it could otherwise leave the folder).
-bool isSafeName(const QString &name) {
-  if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-      name.contains(QLatin1String("..")))
-    return false;
-  for (const QChar c : name)
+bool hasControlCharacter(const QString &text) {
+  for (const QChar c : text)
     if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-      return false;
-  return true;
+      return true;
+  return false;
+}
+
+// A listed name that may be fetched: not empty, not "." or "..", no '/' or
+// '\\', no control characters (it could otherwise leave the folder).
+// "access..log" is a name like any other.
+bool isSafeName(const QString &name) {
+  return !name.isEmpty() && name != QLatin1String(".") && !isClimbingName(name) &&
+         !hasControlCharacter(name);
 }
 
 // The settings with a remote directory that ends in '/', as the file names
@@ -65,6 +71,13 @@ FtpDownload::FtpDownload(const ProfileSettings &settings, const QString &program
           [this](const QString &text) { view_.SetCurrentAction(text); });
   StartT.setInterval(startDelayMs);
   connect(&StartT, &QTimer::timeout, this, &FtpDownload::StartT_Timer);
+  // A signal ends the exchange the clean way (the part file of the running
+  // GET goes), then takes its course.
+  connect(&termination_, &TerminationWatch::Terminating, this, [this](int signal) {
+    StartT.stop();
+    Downloader_.Cancel();
+    termination_.pass(signal);
+  });
   StartT.start();
 }
 
@@ -94,6 +107,24 @@ void FtpDownload::Init() {
                   .arg(settings_.FtpPort));
     return;
   }
+  // CR LF in a field would reach the server as a command of its own.
+  const std::pair<const char *, const QString &> sentFields[] = {
+      {"FtpServer", settings_.FtpServer},           {"FtpUser", settings_.FtpUser},
+      {"FtpPassword", settings_.FtpPassword},       {"FtpRemoteDir", settings_.FtpRemoteDir},
+      {"FtpRemoteFiles", settings_.FtpRemoteFiles}, {"FtpProxy", settings_.FtpProxy}};
+  for (const auto &[field, value] : sentFields)
+    if (hasControlCharacter(value)) {
+      ShowError(QStringLiteral("error: %1 holds a control character (a line break or another), "
+                               "which would reach the server as a command of its own; nothing "
+                               "was sent")
+                    .arg(QLatin1String(field)));
+      return;
+    }
+  // Part files of a download that was killed are not part of any log.
+  if (const QStringList stale = removeStaleTemporaries(localFolder_, kDownloadPartTag);
+      !stale.isEmpty())
+    view_.SetCurrentAction(QStringLiteral("removed %1 part file(s) left by an interrupted download")
+                               .arg(stale.size()));
   Downloader_.RemotePort = port;
   Downloader_.RequestTimeout = qMax(settings_.FtpTimeout, 0);
   Downloader_.Password = settings_.FtpPassword;
@@ -110,7 +141,7 @@ void FtpDownload::Init() {
   Step = DownloadStep::ChangeFolder;
   CurrentFileIndex = 0;
   FileCount = 0;
-  Files = QStringList{QString()};
+  Files.reset();
 
   view_.SetCurrentAction(QStringLiteral("changing to path on host"));
   if (!Downloader_.Execute(QStringLiteral("CD ") + settings_.FtpRemoteDir)) {
@@ -156,6 +187,17 @@ void FtpDownload::Downloader_StateChanged(FtpState state) {
       text += QStringLiteral(". If that is the server's, accept it with: kestrum-cli fetch %1 %2")
                   .arg(option, trust_.profileFile.isEmpty() ? QStringLiteral("PROFILE")
                                                             : trust_.profileFile);
+    // One file that fails is reported; the others are still fetched, and
+    // the download ends in the error.
+    const bool fileStep = Step == DownloadStep::FinishFile || Step == DownloadStep::GetBeforeDelete;
+    if (fileStep && Downloader_.FailureConcernsOneFile()) {
+      if (fileErrors_.isEmpty())
+        errorText_ = text;
+      fileErrors_ << Files.value(CurrentFileIndex);
+      view_.SetCurrentAction(text);
+      FileDone();
+      break;
+    }
     ShowError(text);
     break;
   }
@@ -175,14 +217,19 @@ void FtpDownload::Completed() {
     break;
   case DownloadStep::List: {
     Step = deleteAfter ? DownloadStep::GetBeforeDelete : DownloadStep::FinishFile;
-    Files = QStringList{QString()};
-    const QString response = GetStrFromChunk();
+    Files.reset();
+    QString response = GetStrFromChunk();
     if (closing_)
       return;
-    ParseListing(response);
+    ParseListing(std::move(response));
     if (closing_)
       return;
     if (FileCount == 0 || (!Files.value(1).contains(QLatin1Char('.')) && FileCount <= 1)) {
+      if (FileCount == 0)
+        view_.SetCurrentAction(settings_.FtpRemoteFiles.isEmpty()
+                                   ? QStringLiteral("the folder on the server holds no file")
+                                   : QStringLiteral("no file on the server matches ") +
+                                         settings_.FtpRemoteFiles);
       Downloader_.Execute(QStringLiteral("CLOSE"));
       DoClose();
       return;
@@ -209,6 +256,13 @@ void FtpDownload::FileDone() {
   for (;;) {
     view_.SetProgressValue(CurrentFileIndex);
     if (CurrentFileIndex >= FileCount) {
+      if (!fileErrors_.isEmpty()) {
+        ShowError(errorText_ + QStringLiteral(" (%1 of %2 files not fetched: %3)")
+                                   .arg(fileErrors_.size())
+                                   .arg(FileCount)
+                                   .arg(fileErrors_.join(QStringLiteral(", "))));
+        return;
+      }
       DoClose();
       return;
     }
@@ -224,12 +278,14 @@ void FtpDownload::FileDone() {
 
 // Each CR LF-terminated line is one entry; the last such line is not a
 // file, and text behind the last CR LF is ignored.
-void FtpDownload::ParseListing(const QString &response) {
+void FtpDownload::ParseListing(QString response) {
   const QLatin1String crlf("\r\n");
+  Files.reset(std::move(response));
+  const QString &text = Files.text();
   qsizetype position = 0;
-  for (qsizetype p = response.indexOf(crlf); p >= 0; p = response.indexOf(crlf, position)) {
+  for (qsizetype p = text.indexOf(crlf); p >= 0; p = text.indexOf(crlf, position)) {
     ++FileCount;
-    Files.append(response.mid(position, p - position));
+    Files.append(position, p - position);
     position = p + 2;
     if (!LetEventsRun())
       return;
@@ -268,12 +324,12 @@ void FtpDownload::DoClose() {
   if (outcome_ == DownloadOutcome::Running)
     outcome_ = errorShown_ ? DownloadOutcome::Failed : DownloadOutcome::Finished;
   view_.SetCurrentAction(QStringLiteral("closing..."));
-  QStringList FList; // the results window's list
-  for (int i = 1; i <= FileCount; ++i)
-    if (isSafeName(Files.value(i)))
-      FList.append(Files.value(i));
   if (isTrue(settings_.FtpShowDownloaded)) {
     view_.Beep();
+    QStringList FList; // the results window's list
+    for (int i = 1; i <= FileCount; ++i)
+      if (const QString name = Files.value(i); isSafeName(name))
+        FList.append(name);
     if (FileCount > 0)
       view_.ShowResults(FList, localFolder_);
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FtpTransfer.h"
+#include "TerminationWatch.h"
 #include "profile/Profile.h"
 
 #include <QObject>
@@ -51,6 +52,28 @@ enum class DownloadStep {
   GetBeforeDelete = 4, // the GET of a file deleted on the server next
 };
 
+// The names of a listing, kept as the listing's one text and where each
+// name lies in it: a long listing costs its own size and a few bytes a name.
+// Index 0 is not a name (the download counts from 1).
+class ListedNames {
+public:
+  void reset(QString text = {}) {
+    text_ = std::move(text);
+    spans_ = {{0, 0}};
+  }
+  void append(qsizetype start, qsizetype length) { spans_.append({start, length}); }
+  QString value(qsizetype index) const {
+    if (index < 0 || index >= spans_.size())
+      return {};
+    return text_.mid(spans_[index].first, spans_[index].second);
+  }
+  const QString &text() const { return text_; }
+
+private:
+  QString text_;
+  QList<std::pair<qsizetype, qsizetype>> spans_{{0, 0}};
+};
+
 // How a download ended, with the error text shown when there was one.
 struct DownloadResult {
   DownloadOutcome outcome = DownloadOutcome::Running;
@@ -89,7 +112,7 @@ private:
   void Init();
   void Downloader_StateChanged(FtpState state);
   void Completed();
-  void ParseListing(const QString &response);
+  void ParseListing(QString response);
   void FileDone();
   bool DoDownload();
   void DoKill();
@@ -107,13 +130,15 @@ private:
   DownloadView &view_;
   FtpTransfer Downloader_;
   QTimer StartT;
+  TerminationWatch termination_;
 
   DownloadStep Step = DownloadStep::None;
   int CurrentFileIndex = 0;
   int FileCount = 0;
-  QStringList Files; // from index 1; index 0 unused
+  ListedNames Files; // from index 1; index 0 unused
   bool errorShown_ = false;
   QString errorText_;
+  QStringList fileErrors_; // names of the files that failed
   bool closing_ = false;
   bool closedSignalled_ = false;
   DownloadOutcome outcome_ = DownloadOutcome::Running;

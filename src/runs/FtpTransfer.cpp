@@ -1,42 +1,19 @@
 #include "FtpTransfer.h"
 
-#include "CertificatePins.h"
+#include "RemotePath.h"
 #include "RemoteServer.h"
+#include "RemoteSession.h"
 #include "SshHostKeys.h"
 #include "platform/FileIO.h"
-#include "platform/UserAccount.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QUrl>
-
-#include <curl/curl.h>
-#include <fnmatch.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <mutex>
+#include <QUtf8StringView>
 
 namespace kestrum {
 
 namespace {
 
 enum class Kind { Cd, Dir, Get, Delete, Close };
-
-// A listing larger than this is refused: no log folder lists that much, and
-// a misbehaving server must not make us hold gigabytes of names.
-constexpr qsizetype kMaxListingBytes = 64 << 20;
-constexpr int kPollCapMs = 1;
-
-QString joinPath(const QString &dir, const QString &path) {
-  if (path.startsWith(QLatin1Char('/')) || dir.isEmpty())
-    return path;
-  if (path.isEmpty())
-    return dir;
-  return dir.endsWith(QLatin1Char('/')) ? dir + path : dir + QLatin1Char('/') + path;
-}
 
 QString fileName(const QString &path) {
   return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -64,59 +41,10 @@ bool splitGetArguments(const QString &arguments, QString &remote, QString &local
   return true;
 }
 
-bool matchesPattern(const QString &pattern, const QString &name, int flags) {
-  return pattern.isEmpty() ||
-         fnmatch(pattern.toUtf8().constData(), name.toUtf8().constData(), flags) == 0;
-}
-
-QStringList namesOfListing(const QByteArray &data) {
-  QStringList names;
-  for (QByteArray line : data.split('\n')) {
-    if (line.endsWith('\r'))
-      line.chop(1);
-    if (!line.isEmpty())
-      names.append(QString::fromUtf8(line));
-  }
-  return names;
-}
-
-std::once_flag curlInitialised;
-
-// Where a TLS context keeps the session that verifies its certificates.
-int sessionIndex() {
-  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-  return index;
-}
-
-// The user's default SSH key, as ssh would pick it (first existing).
-QString defaultSshKey(const QString &home) {
-  for (const char *name : {"id_ed25519", "id_ecdsa", "id_rsa"}) {
-    const QString path = home + QStringLiteral("/.ssh/") + QLatin1String(name);
-    if (QFileInfo(path).isFile())
-      return path;
-  }
-  return {};
-}
-
-// A path as one argument of an SFTP quote command.
-QByteArray quotedSftpPath(const QString &path) {
-  QByteArray quoted = "\"";
-  for (const char c : path.toUtf8()) {
-    if (c == '"' || c == '\\')
-      quoted += '\\';
-    quoted += c;
-  }
-  return quoted + '"';
-}
-
-QByteArray derOf(X509 *certificate) {
-  const int size = i2d_X509(certificate, nullptr);
-  if (size <= 0)
-    return {};
-  QByteArray der(size, Qt::Uninitialized);
-  auto *out = reinterpret_cast<unsigned char *>(der.data());
-  i2d_X509(certificate, &out);
-  return der;
+bool changedBetween(const RemoteFileInfo &before, const RemoteFileInfo &after, qint64 received) {
+  if (after.size >= 0 && after.size != received)
+    return true;
+  return before.modified >= 0 && after.modified >= 0 && before.modified != after.modified;
 }
 
 } // namespace
@@ -124,545 +52,71 @@ QByteArray derOf(X509 *certificate) {
 struct FtpTransfer::Job {
   Kind kind;
   QString argument, local;
-  RemoteServer server;
-  int port;
-  QString user, password, proxy;
-  int timeout;
+  SessionSettings settings;
   bool durable;
-  QString pinFile, knownHostsFile, home;
-  bool acceptUnknownPeer;
-  quint64 generation;
 };
 
-struct FtpTransfer::Outcome {
-  FtpState state = FtpState::None; // Error, ResponseCompleted, or None
-  int code = 0;
-  QString text;
-  QString response;
-  QString acceptOption;
-};
-
-// The worker thread's side of the session.
-struct FtpTransfer::Session {
-  FtpTransfer *owner = nullptr;
-  CURLM *multi = nullptr;
-  CURL *curl = nullptr;
-  bool connected = false;        // the server has greeted us on this session
-  bool announcedConnect = false; // 2 and 3 reported for this session
-  QString cwd;                   // relative to the login directory until entry is known
-  QString entry;                 // the login directory
-  QString pinned;                // the FTPS certificate pinned for the server
-  // Why the server was not trusted, and the option that would accept it.
-  QString trustError, acceptOption;
-
-  // Per command.
-  const Job *job = nullptr;
-  bool sawData = false;
-  QByteArray data;
+// One GET: the part file and what the server said of the file before.
+struct FtpTransfer::Fetch {
+  QString path, local;
+  bool durable = true;
+  int attempt = 0;
+  RemoteFileInfo before;
   std::unique_ptr<ReplacingFile> file;
-  QString writeError;
-  QByteArray lastReply;
-  char errorBuffer[CURL_ERROR_SIZE] = {};
-
-  ~Session() {
-    if (curl)
-      curl_easy_cleanup(curl);
-    if (multi)
-      curl_multi_cleanup(multi);
-  }
-
-  QString resolve(const QString &path) const {
-    const QString p = joinPath(cwd, path);
-    return p.startsWith(QLatin1Char('/')) ? p : joinPath(entry, p);
-  }
-
-  bool sftp() const { return job->server.protocol == TransferProtocol::Sftp; }
-
-  // An FTP URL's path is relative to the login directory ("%2F" starts an
-  // absolute one); an SFTP URL's is absolute ("/~/" starts a relative one).
-  QByteArray url(const QString &path, bool directory) const {
-    QByteArray u =
-        (sftp() ? "sftp://" : "ftp://") + job->server.hostAndPort(job->port).toUtf8() + '/';
-    QString rest = path;
-    if (rest.startsWith(QLatin1Char('/'))) {
-      if (!sftp())
-        u += "%2F";
-      rest = rest.mid(1);
-    } else if (sftp()) {
-      u += "~/";
-    }
-    QByteArrayList segments;
-    for (const QString &segment : rest.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-      segments << QUrl::toPercentEncoding(segment);
-    u += segments.join('/');
-    if (directory && !segments.isEmpty())
-      u += '/';
-    return u;
-  }
-
-  static size_t onHeader(char *bytes, size_t size, size_t count, void *p) {
-    auto *s = static_cast<Session *>(p);
-    QByteArray line(bytes, qsizetype(size * count));
-    while (line.endsWith('\n') || line.endsWith('\r'))
-      line.chop(1);
-    s->lastReply = line;
-    if (!s->connected && line.startsWith("220")) {
-      s->connected = true;
-      s->owner->post(s->job->generation, FtpState::Connected);
-    }
-    return size * count;
-  }
-
-  static size_t onData(char *bytes, size_t size, size_t count, void *p) {
-    auto *s = static_cast<Session *>(p);
-    const qsizetype n = qsizetype(size * count);
-    if (!s->sawData) {
-      s->sawData = true;
-      s->owner->post(s->job->generation, FtpState::ReceivingResponse);
-    }
-    if (s->file) {
-      if (Result r = s->file->write(bytes, n); !r.ok()) {
-        s->writeError = r.error;
-        return 0;
-      }
-    } else {
-      if (s->data.size() + n > kMaxListingBytes) {
-        s->writeError = QStringLiteral("the listing is larger than %1 bytes").arg(kMaxListingBytes);
-        return 0;
-      }
-      s->data.append(bytes, n);
-    }
-    return size * count;
-  }
-
-  static int onProgress(void *p, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    auto *s = static_cast<Session *>(p);
-    return s->job->generation != s->owner->generation_.load() ? 1 : 0;
-  }
-
-  static CURLcode onTlsContext(CURL *, void *context, void *p) {
-    auto *tls = static_cast<SSL_CTX *>(context);
-    SSL_CTX_set_ex_data(tls, sessionIndex(), p);
-    SSL_CTX_set_verify(tls, SSL_VERIFY_PEER, &Session::onVerify);
-    return CURLE_OK;
-  }
-
-  static int onVerify(int preverifyOk, X509_STORE_CTX *store) {
-    auto *ssl =
-        static_cast<SSL *>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-    auto *s =
-        ssl ? static_cast<Session *>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), sessionIndex()))
-            : nullptr;
-    X509 *certificate = X509_STORE_CTX_get0_cert(store); // the server's own
-    if (!s || !certificate)
-      return 0;
-    const bool trusted = s->verifyCertificate(preverifyOk != 0, certificate, store);
-    if (trusted)
-      X509_STORE_CTX_set_error(store, X509_V_OK); // libcurl asks for the result later
-    return trusted ? 1 : 0;
-  }
-
-  // Called for each certificate of the chain the server shows. A pinned
-  // server must show exactly its pinned certificate; any other is trusted
-  // when the system's authorities vouch for it (name checked by libcurl).
-  bool verifyCertificate(bool chainOk, X509 *certificate, X509_STORE_CTX *store) {
-    const QString fingerprint = certificateFingerprint(derOf(certificate));
-    const QString server = job->server.hostAndPort(job->port);
-    if (!pinned.isEmpty() && fingerprint == pinned)
-      return true;
-    if (job->acceptUnknownPeer) {
-      if (const Result r = pinCertificate(job->pinFile, server, fingerprint); !r.ok()) {
-        trustError = r.error;
-        return false;
-      }
-      pinned = fingerprint;
-      owner->postAccepted(job->generation,
-                          QStringLiteral("accepted the certificate of %1, SHA-256 fingerprint "
-                                         "%2 (pinned in %3)")
-                              .arg(server, fingerprint, job->pinFile));
-      return true;
-    }
-    if (!pinned.isEmpty()) {
-      trustError = QStringLiteral("the certificate of %1 is not the one accepted before (%2); "
-                                  "its SHA-256 fingerprint is %3")
-                       .arg(server, pinned, fingerprint);
-      acceptOption = QStringLiteral("--accept-certificate");
-      return false;
-    }
-    if (!chainOk && trustError.isEmpty()) {
-      trustError = QStringLiteral("the certificate of %1 is not trusted (%2); its SHA-256 "
-                                  "fingerprint is %3")
-                       .arg(server,
-                            QString::fromUtf8(
-                                X509_verify_cert_error_string(X509_STORE_CTX_get_error(store))),
-                            fingerprint);
-      acceptOption = QStringLiteral("--accept-certificate");
-    }
-    return chainOk;
-  }
-
-  static int onHostKey(CURL *, const curl_khkey *, const curl_khkey *found, curl_khmatch match,
-                       void *p) {
-    auto *s = static_cast<Session *>(p);
-    const SshHostKey key{found->len ? QByteArray(found->key, qsizetype(found->len))
-                                    : QByteArray::fromBase64(found->key)};
-    return s->checkHostKey(key, match) ? CURLKHSTAT_FINE : CURLKHSTAT_REJECT;
-  }
-
-  bool checkHostKey(const SshHostKey &key, curl_khmatch match) {
-    const QString host = job->server.host;
-    const QString name =
-        job->port == 22 ? host : QStringLiteral("[%1]:%2").arg(host).arg(job->port);
-    const QString shown = key.type() + QLatin1Char(' ') + key.fingerprint();
-    if (match == CURLKHMATCH_MISMATCH) {
-      trustError =
-          QStringLiteral("the host key of %1 has changed: the server shows %2, not the key "
-                         "%3 holds for it; this may be an attack. If the server's key "
-                         "was replaced, remove the old one with: ssh-keygen -R \"%1\"")
-              .arg(name, shown, job->knownHostsFile);
-      return false;
-    }
-    if (match != CURLKHMATCH_OK) {
-      if (!job->acceptUnknownPeer) {
-        trustError = QStringLiteral("the host key of %1 is unknown: %2 is not in %3")
-                         .arg(name, shown, job->knownHostsFile);
-        acceptOption = QStringLiteral("--accept-host-key");
-        return false;
-      }
-      if (const Result r =
-              appendKnownHost(job->knownHostsFile, key.knownHostsLine(host, job->port));
-          !r.ok()) {
-        trustError = r.error;
-        return false;
-      }
-      owner->postAccepted(job->generation, QStringLiteral("accepted the host key of %1, %2 (added "
-                                                          "to %3)")
-                                               .arg(name, shown, job->knownHostsFile));
-    }
-    connected = true;
-    owner->post(job->generation, FtpState::Connected);
-    return true;
-  }
-
-  static curl_socket_t onOpenSocket(void *p, curlsocktype, struct curl_sockaddr *address) {
-    auto *s = static_cast<Session *>(p);
-    if (!s->connected && !s->announcedConnect) {
-      s->announcedConnect = true;
-      s->owner->post(s->job->generation, FtpState::HostResolved);
-      s->owner->post(s->job->generation, FtpState::Connecting);
-    }
-    return ::socket(address->family, address->socktype, address->protocol);
-  }
-
-  // Sets the options every command shares; the connection (if any) stays.
-  void prepare(const Job &j) {
-    job = &j;
-    sawData = false;
-    data.clear();
-    file.reset();
-    writeError.clear();
-    lastReply.clear();
-    trustError.clear();
-    acceptOption.clear();
-    errorBuffer[0] = 0;
-    if (!multi)
-      multi = curl_multi_init();
-    if (!curl)
-      curl = curl_easy_init();
-    else
-      curl_easy_reset(curl);
-    if (!connected && !announcedConnect)
-      owner->post(j.generation, FtpState::ResolvingHost);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Session::onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Session::onData);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Session::onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &Session::onOpenSocket);
-    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, sftp() ? "sftp" : "ftp");
-    curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
-    if (!j.user.isEmpty()) {
-      curl_easy_setopt(curl, CURLOPT_USERNAME, j.user.toUtf8().constData());
-      curl_easy_setopt(curl, CURLOPT_PASSWORD, j.password.toUtf8().constData());
-    }
-    if (j.server.protocol == TransferProtocol::Ftps)
-      prepareTls(j);
-    else if (sftp())
-      prepareSsh(j);
-    if (!j.proxy.isEmpty())
-      curl_easy_setopt(curl, CURLOPT_PROXY, j.proxy.toUtf8().constData());
-    // Through an HTTP proxy the session tunnels, so that every command works.
-    curl_easy_setopt(curl, CURLOPT_HTTPPROXYTUNNEL, 1L);
-    if (j.timeout > 0) {
-      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(j.timeout));
-      curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(j.timeout));
-      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(j.timeout));
-    }
-  }
-
-  void prepareTls(const Job &j) {
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-    curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &Session::onTlsContext);
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, this);
-    if (!connected && !j.pinFile.isEmpty()) {
-      // An unreadable pin file pins nothing: the authorities decide.
-      readPinnedCertificate(j.pinFile, j.server.hostAndPort(j.port), pinned);
-    }
-    // A pinned certificate is the server's identity, whatever names it holds.
-    const bool pinnedIdentity = !pinned.isEmpty() || j.acceptUnknownPeer;
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, pinnedIdentity ? 0L : 2L);
-  }
-
-  void prepareSsh(const Job &j) {
-    curl_easy_setopt(curl, CURLOPT_SSH_KNOWNHOSTS, QFile::encodeName(j.knownHostsFile).constData());
-    curl_easy_setopt(curl, CURLOPT_SSH_KEYFUNCTION, &Session::onHostKey);
-    curl_easy_setopt(curl, CURLOPT_SSH_KEYDATA, this);
-    if (j.user.isEmpty())
-      curl_easy_setopt(curl, CURLOPT_USERNAME, currentUserName().toUtf8().constData());
-    if (!j.password.isEmpty()) {
-      curl_easy_setopt(curl, CURLOPT_SSH_AUTH_TYPES,
-                       long(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
-      return;
-    }
-    curl_easy_setopt(curl, CURLOPT_SSH_AUTH_TYPES,
-                     long(CURLSSH_AUTH_AGENT | CURLSSH_AUTH_PUBLICKEY));
-    if (const QString key = defaultSshKey(j.home); !key.isEmpty()) {
-      curl_easy_setopt(curl, CURLOPT_SSH_PRIVATE_KEYFILE, QFile::encodeName(key).constData());
-      curl_easy_setopt(curl, CURLOPT_SSH_PUBLIC_KEYFILE, ""); // derived from the private key
-    }
-  }
-
-  // Runs the transfer through the multi handle, which keeps the connection
-  // between commands. The wait is capped: libcurl 7.88 otherwise leaves a
-  // passive data connection unstarted until its next one-second wake-up.
-  CURLcode perform(const QByteArray &url) {
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_multi_add_handle(multi, curl);
-    CURLcode rc = CURLE_OK;
-    for (int running = 1; running;) {
-      if (const CURLMcode mc = curl_multi_perform(multi, &running); mc != CURLM_OK) {
-        rc = CURLE_OUT_OF_MEMORY;
-        break;
-      }
-      if (running)
-        curl_multi_poll(multi, nullptr, 0, kPollCapMs, nullptr);
-    }
-    int left = 0;
-    while (CURLMsg *message = curl_multi_info_read(multi, &left))
-      if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
-        rc = message->data.result;
-    curl_multi_remove_handle(multi, curl);
-    if (entry.isEmpty()) {
-      char *path = nullptr;
-      if (curl_easy_getinfo(curl, CURLINFO_FTP_ENTRY_PATH, &path) == CURLE_OK && path)
-        entry = QString::fromUtf8(path);
-    }
-    return rc;
-  }
-
-  long replyCode() const {
-    long code = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
-    return code;
-  }
-
-  QString replyText() const { return QString::fromUtf8(lastReply.mid(4)).trimmed(); }
-
-  Outcome failure(CURLcode rc) const {
-    if (!trustError.isEmpty())
-      return {FtpState::Error, int(rc), trustError, {}, acceptOption};
-    if (!writeError.isEmpty())
-      return {FtpState::Error, CURLE_WRITE_ERROR, writeError, {}, {}};
-    if (rc == CURLE_USE_SSL_FAILED)
-      return {FtpState::Error,
-              int(rc),
-              QStringLiteral("the server offers no TLS (its answer to AUTH TLS: %1), which an "
-                             "ftps:// server must")
-                  .arg(QString::fromUtf8(lastReply)),
-              {},
-              {}};
-    if (const long code = replyCode(); code >= 400)
-      return {FtpState::Error, int(code), replyText(), {}, {}};
-    return {FtpState::Error,
-            int(rc),
-            QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc)),
-            {},
-            {}};
-  }
-
-  Outcome success(const QString &response = {}) {
-    if (!sawData)
-      owner->post(job->generation, FtpState::ReceivingResponse);
-    return {FtpState::ResponseCompleted, int(replyCode()), replyText(), response, {}};
-  }
-
-  Outcome changeDirectory() {
-    const QString target = resolve(job->argument);
-    // SFTP has no directory change; reading the folder checks it is there.
-    curl_easy_setopt(curl, sftp() ? CURLOPT_DIRLISTONLY : CURLOPT_NOBODY, 1L);
-    if (const CURLcode rc = perform(url(target, true)); rc != CURLE_OK)
-      return failure(rc);
-    data.clear();
-    cwd = resolve(job->argument); // absolute now that the login directory is known
-    return success();
-  }
-
-  Outcome list() {
-    const QString pattern = job->argument;
-    QStringList names;
-    bool listed = false;
-    curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);
-    if (!pattern.isEmpty() && !sftp()) {
-      const QByteArray request = "NLST " + pattern.toUtf8();
-      curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.constData());
-      const CURLcode rc = perform(url(cwd, true));
-      curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
-      if (rc != CURLE_OK && (replyCode() < 400 || !writeError.isEmpty()))
-        return failure(rc);
-      // Keep only what matches, should the server ignore the pattern; the
-      // server's own matching may ignore case.
-      if (rc == CURLE_OK)
-        for (const QString &name : namesOfListing(data))
-          if (matchesPattern(pattern, name, FNM_CASEFOLD))
-            names << name;
-      listed = !names.isEmpty();
-    }
-    if (!listed) {
-      data.clear();
-      if (const CURLcode rc = perform(url(cwd, true)); rc != CURLE_OK)
-        return failure(rc);
-      for (const QString &name : namesOfListing(data))
-        if (matchesPattern(pattern, name, 0) && name != QLatin1String(".") &&
-            name != QLatin1String(".."))
-          names << name;
-    }
-    QString response;
-    for (const QString &name : names)
-      response += name + QLatin1String("\r\n");
-    return success(response + QLatin1String("\r\n"));
-  }
-
-  Outcome get() {
-    // Streamed into a hidden temporary file beside the name, renamed over
-    // it only once the transfer is complete; never written in place, so a
-    // broken transfer leaves an older file of the name whole.
-    WriteOptions options;
-    options.durable = job->durable;
-    options.mayWriteInPlace = false;
-    file = std::make_unique<ReplacingFile>(job->local, options);
-    if (Result r = file->open(); !r.ok()) {
-      writeError = r.error;
-      file.reset();
-      return failure(CURLE_WRITE_ERROR);
-    }
-    const CURLcode rc = perform(url(resolve(job->argument), false));
-    if (rc != CURLE_OK) {
-      file.reset(); // removes the temporary file
-      return failure(rc);
-    }
-    if (Result r = file->commit(); !r.ok()) {
-      writeError = r.error;
-      file.reset();
-      return failure(CURLE_WRITE_ERROR);
-    }
-    file.reset();
-    return success();
-  }
-
-  Outcome remove() {
-    // QUOTE commands go before the directory change, so the path is made
-    // absolute; the login directory is known from the commands before.
-    const QByteArray command = sftp() ? "rm " + quotedSftpPath(resolve(job->argument))
-                                      : "DELE " + resolve(job->argument).toUtf8();
-    curl_slist *commands = curl_slist_append(nullptr, command.constData());
-    curl_easy_setopt(curl, CURLOPT_QUOTE, commands);
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    const CURLcode rc = perform(url(cwd, true));
-    curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
-    curl_slist_free_all(commands);
-    return rc == CURLE_OK ? success() : failure(rc);
-  }
-
-  Outcome close(const Job &j) {
-    const bool wasConnected = connected;
-    if (wasConnected)
-      owner->post(j.generation, FtpState::Disconnecting);
-    if (curl) {
-      curl_easy_reset(curl); // no callbacks of an earlier command while saying QUIT
-      curl_easy_cleanup(curl);
-    }
-    if (multi)
-      curl_multi_cleanup(multi); // says QUIT on a live connection
-    curl = nullptr;
-    multi = nullptr;
-    connected = announcedConnect = false;
-    cwd.clear();
-    entry.clear();
-    pinned.clear();
-    if (wasConnected)
-      owner->post(j.generation, FtpState::Disconnected);
-    return {};
-  }
-
-  Outcome run(const Job &j) {
-    if (j.kind == Kind::Close)
-      return close(j);
-    prepare(j);
-    switch (j.kind) {
-    case Kind::Cd: return changeDirectory();
-    case Kind::Dir: return list();
-    case Kind::Get: return get();
-    case Kind::Delete: return remove();
-    case Kind::Close: break;
-    }
-    return {};
-  }
+  qint64 received = 0;
 };
 
-FtpTransfer::FtpTransfer(QObject *parent) : QObject(parent), session_(new Session) {
-  std::call_once(curlInitialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  session_->owner = this;
-  worker_ = std::thread([this] { workerLoop(); });
+FtpTransfer::FtpTransfer(QObject *parent)
+    : QObject(parent), session_(std::make_unique<RemoteSession>()) {
+  connect(session_.get(), &RemoteSession::StateReached, this,
+          [this](FtpState state) { post(state); });
+  connect(session_.get(), &RemoteSession::PeerAccepted, this, [this](const QString &text) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation = generation_, text] {
+          if (generation == generation_)
+            emit PeerAccepted(text);
+        },
+        Qt::QueuedConnection);
+  });
+  connect(session_.get(), &RemoteSession::Received, this, [this](qint64 bytes) {
+    progressDone_ = bytes;
+    if (progressPosted_)
+      return;
+    progressPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation = generation_] {
+          progressPosted_ = false;
+          if (generation == generation_)
+            emit Progress(progressDone_, progressTotal_);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 FtpTransfer::~FtpTransfer() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    jobs_.clear();
-    ++generation_; // ends a running command at its next progress call
-  }
-  wake_.notify_all();
-  worker_.join();
+  ++generation_;
+  jobs_.clear();
+  session_->abort();
 }
 
 bool FtpTransfer::Execute(const QString &command) {
   const qsizetype blank = command.indexOf(QLatin1Char(' '));
   const QString verb = (blank < 0 ? command : command.left(blank)).toUpper();
   const QString argument = blank < 0 ? QString() : command.mid(blank + 1);
-  Job job{.kind = Kind::Cd,
-          .argument = argument,
-          .local = {},
-          .server = parseRemoteServer(RemoteHost),
-          .port = RemotePort,
-          .user = UserName,
-          .password = Password,
-          .proxy = Proxy,
-          .timeout = RequestTimeout,
-          .durable = DurableGet,
-          .pinFile = CertificatePinFile,
-          .knownHostsFile = KnownHostsFile.isEmpty() ? userKnownHostsFile() : KnownHostsFile,
-          .home = QDir::homePath(),
-          .acceptUnknownPeer = AcceptUnknownPeer,
-          .generation = generation_.load()};
+  SessionSettings settings;
+  settings.server = parseRemoteServer(RemoteHost);
+  settings.port = RemotePort;
+  settings.user = UserName;
+  settings.password = Password;
+  settings.proxy = Proxy;
+  settings.timeoutSeconds = RequestTimeout;
+  settings.pinFile = CertificatePinFile;
+  settings.knownHostsFile = KnownHostsFile.isEmpty() ? userKnownHostsFile() : KnownHostsFile;
+  settings.home = QDir::homePath();
+  settings.acceptUnknownPeer = AcceptUnknownPeer;
+  Job job{Kind::Cd, argument, {}, settings, DurableGet};
   if (verb == QLatin1String("CD"))
     job.kind = Kind::Cd;
   else if (verb == QLatin1String("DIR"))
@@ -678,83 +132,209 @@ bool FtpTransfer::Execute(const QString &command) {
   } else
     return false;
   if (job.kind != Kind::Close &&
-      (job.server.host.isEmpty() || job.server.protocol == TransferProtocol::Unknown))
+      (settings.server.host.isEmpty() || settings.server.protocol == TransferProtocol::Unknown))
     return false;
-  {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
-  }
+  jobs_.push_back(std::move(job));
   ++pending_;
-  wake_.notify_one();
+  QMetaObject::invokeMethod(this, &FtpTransfer::startNext, Qt::QueuedConnection);
   return true;
 }
 
 void FtpTransfer::Cancel() {
-  std::lock_guard lock(mutex_);
-  pending_ -= int(jobs_.size());
+  pending_ -= int(jobs_.size()) + (running_ ? 1 : 0);
   jobs_.clear();
   ++generation_;
+  running_ = false;
+  session_->abort(); // a GET's part file goes with its sink
 }
 
 QString FtpTransfer::GetChunk(int size) {
   const QString chunk = response_.mid(responseRead_, qMax(size, 0));
   responseRead_ += chunk.size();
+  if (chunk.isEmpty()) {
+    response_ = QString(); // read whole: a long listing is not held twice
+    responseRead_ = 0;
+  }
   return chunk;
 }
 
-void FtpTransfer::post(quint64 generation, FtpState state) {
+void FtpTransfer::post(FtpState state) {
   QMetaObject::invokeMethod(
       this,
-      [this, generation, state] {
-        if (generation == generation_.load())
+      [this, generation = generation_, state] {
+        if (generation == generation_)
           emit StateChanged(state);
       },
       Qt::QueuedConnection);
 }
 
-void FtpTransfer::postAccepted(quint64 generation, const QString &text) {
+// Reports the running command's end after the states it posted.
+void FtpTransfer::finish(const TransferError &error, const QString &response) {
+  running_ = false;
   QMetaObject::invokeMethod(
       this,
-      [this, generation, text] {
-        if (generation == generation_.load())
-          emit PeerAccepted(text);
-      },
-      Qt::QueuedConnection);
-}
-
-void FtpTransfer::finish(quint64 generation, const Outcome &outcome) {
-  QMetaObject::invokeMethod(
-      this,
-      [this, generation, outcome] {
+      [this, generation = generation_, error, response] {
         --pending_;
-        if (generation != generation_.load() || outcome.state == FtpState::None)
+        if (generation != generation_)
           return;
-        responseCode_ = outcome.code;
-        responseInfo_ = outcome.text;
-        acceptOption_ = outcome.acceptOption;
-        response_ = outcome.response;
+        responseCode_ = error.code;
+        responseInfo_ = error.text;
+        acceptOption_ = error.acceptOption;
+        oneFile_ = error.concernsOneFile();
+        response_ = response;
         responseRead_ = 0;
-        emit StateChanged(outcome.state);
+        emit StateChanged(error.failed() ? FtpState::Error : FtpState::ResponseCompleted);
       },
       Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, &FtpTransfer::startNext, Qt::QueuedConnection);
 }
 
-void FtpTransfer::workerLoop() {
-  for (;;) {
-    Job job;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (stopping_)
-        break;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
-    }
-    const Outcome outcome = session_->run(job);
-    session_->job = nullptr;
-    finish(job.generation, outcome);
+void FtpTransfer::startNext() {
+  if (running_ || jobs_.empty())
+    return;
+  Job job = std::move(jobs_.front());
+  jobs_.pop_front();
+  if (job.kind == Kind::Close) {
+    const bool wasConnected = session_->connected();
+    if (wasConnected)
+      post(FtpState::Disconnecting);
+    session_->close();
+    if (wasConnected)
+      post(FtpState::Disconnected);
+    QMetaObject::invokeMethod(
+        this, [this] { --pending_; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &FtpTransfer::startNext, Qt::QueuedConnection);
+    return;
   }
-  session_.reset();
+  running_ = true;
+  session_->configure(job.settings);
+  switch (job.kind) {
+  case Kind::Cd:
+    session_->changeFolder(job.argument, [this](const TransferError &error) {
+      if (!error.failed())
+        post(FtpState::ReceivingResponse);
+      finish(error);
+    });
+    break;
+  case Kind::Dir:
+    session_->list(job.argument, [this](const TransferError &error, const QByteArray &names) {
+      if (error.failed())
+        return finish(error);
+      post(FtpState::ReceivingResponse);
+      // Names that are not UTF-8 keep their bytes (nameFromBytes).
+      QString response;
+      if (QUtf8StringView(names).isValidUtf8())
+        response = QString::fromUtf8(names);
+      else
+        for (qsizetype start = 0; start < names.size();) {
+          const qsizetype end = names.indexOf("\r\n", start);
+          response += nameFromBytes(names.mid(start, end - start)) + QLatin1String("\r\n");
+          start = end + 2;
+        }
+      finish({}, response + QLatin1String("\r\n"));
+    });
+    break;
+  case Kind::Get: {
+    auto fetch = std::make_shared<Fetch>();
+    fetch->path = job.argument;
+    fetch->local = job.local;
+    fetch->durable = job.durable;
+    runGet(fetch);
+    break;
+  }
+  case Kind::Delete: runDelete(job.argument); break;
+  case Kind::Close: break;
+  }
+}
+
+// The size first (the total of the progress), then the bytes into a part
+// file, then the size again: the part file takes the name only when the
+// server holds as many bytes as arrived.
+void FtpTransfer::runGet(const std::shared_ptr<Fetch> &fetch) {
+  session_->stat(
+      fetch->path, false,
+      [this, fetch](const TransferError &statError, const RemoteFileInfo &before) {
+        if (statError.failed() && !statError.concernsOneFile())
+          return finish(statError); // no connection: the GET could not do better
+        fetch->before = before;
+        progressTotal_ = before.size;
+        progressDone_ = 0;
+        WriteOptions options;
+        options.durable = fetch->durable;
+        options.mayWriteInPlace = false;
+        options.temporaryTag = kDownloadPartTag;
+        fetch->file = std::make_unique<ReplacingFile>(fetch->local, options);
+        if (Result r = fetch->file->open(); !r.ok()) {
+          fetch->file.reset();
+          return finish(TransferError::local(r.error));
+        }
+        fetch->received = 0;
+        auto sink = [fetch](const char *data, qint64 size) -> QString {
+          if (!fetch->file)
+            return QStringLiteral("the part file is gone");
+          if (Result r = fetch->file->write(data, size); !r.ok())
+            return r.error;
+          fetch->received += size;
+          return {};
+        };
+        session_->get(fetch->path, 0, sink, [this, fetch](const TransferError &error) {
+          if (error.failed()) {
+            fetch->file.reset(); // removes the part file
+            return finish(error);
+          }
+          session_->stat(
+              fetch->path, false,
+              [this, fetch](const TransferError &, const RemoteFileInfo &after) {
+                // A server that cannot tell (no SIZE) is taken at its data's end.
+                if (changedBetween(fetch->before, after, fetch->received)) {
+                  fetch->file.reset();
+                  if (fetch->attempt++ == 0)
+                    return runGet(fetch);
+                  return finish(TransferError::changed(
+                      QStringLiteral(
+                          "%1 changed on the server while it was fetched, twice (%2 bytes "
+                          "received, the server now holds %3); the local copy is kept as it "
+                          "was")
+                          .arg(fetch->path)
+                          .arg(fetch->received)
+                          .arg(after.size)));
+                }
+                if (Result r = fetch->file->commit(); !r.ok()) {
+                  fetch->file.reset();
+                  return finish(TransferError::local(r.error));
+                }
+                fetch->file.reset();
+                fetchedPath_ = session_->resolve(fetch->path);
+                fetchedBytes_ = fetch->received;
+                finish({});
+              });
+        });
+      });
+}
+
+// The file just fetched is deleted only while the server holds exactly the
+// bytes that were fetched: a log that grew since keeps its new lines.
+void FtpTransfer::runDelete(const QString &path) {
+  auto remove = [this, path] {
+    session_->remove(path, [this](const TransferError &error) {
+      if (!error.failed())
+        post(FtpState::ReceivingResponse);
+      finish(error);
+    });
+  };
+  if (session_->resolve(path) != fetchedPath_)
+    return remove();
+  session_->stat(
+      path, false, [this, path, remove](const TransferError &, const RemoteFileInfo &now) {
+        if (now.size >= 0 && now.size != fetchedBytes_)
+          return finish(TransferError::changed(
+              QStringLiteral("%1 is not deleted on the server: it holds %2 bytes now, %3 were "
+                             "fetched")
+                  .arg(path)
+                  .arg(now.size)
+                  .arg(fetchedBytes_)));
+        remove();
+      });
 }
 
 } // namespace kestrum

@@ -3,14 +3,18 @@
 #include <QObject>
 #include <QString>
 
-#include <atomic>
-#include <condition_variable>
+#include "TransferError.h"
+
 #include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace kestrum {
+
+class RemoteSession;
+
+// The tag of a GET's part file (".NAME.download-XXXXXX"); distinct from the
+// report's ".NAME.part-XXXXXX", which a download never touches.
+inline const QString kDownloadPartTag = QStringLiteral("download");
 
 // The states that FtpTransfer::StateChanged reports, with the numbers an
 // Internet transfer control gives them.
@@ -34,9 +38,9 @@ enum class FtpState : int {
 //   "GET remote local"    fetch remote into the local file
 //   "DELETE path"         delete a remote file
 //   "CLOSE", "QUIT"       end the session
-// Commands run one after the other on a worker thread (libcurl); the
-// owner's thread never blocks. State changes arrive as StateChanged on the
-// thread that owns the object, between its other events: 1-4 while the
+// Commands run one after the other on the owner's event loop (RemoteSession
+// over CurlMulti: no thread, no polling); the owner never blocks on the
+// network. State changes arrive as StateChanged, between other events: 1-4 while the
 // first command connects, 7 when the reply or data arrives, 12 when the
 // command completed, 11 when it failed (ResponseCode / ResponseInfo tell
 // why), 9 and 10 when CLOSE or QUIT end a connection.
@@ -47,9 +51,14 @@ enum class FtpState : int {
 // nothing for it, the whole directory is listed and the pattern (shell-style
 // wildcards) is matched here.
 //
-// "GET" writes to a hidden temporary file beside the local name and renames
-// it over the name only when the transfer completed (ReplacingFile), so a
-// broken transfer never leaves a partial file nor cuts an older one.
+// "GET" writes to a hidden part file beside the local name
+// (".NAME.download-XXXXXX", locked while it is written) and renames it over
+// the name only when the transfer completed (ReplacingFile), so a broken
+// transfer never leaves a partial file nor cuts an older one. It reads to the end of the data, not
+// to the size the server announced, then asks the file's size again: a file
+// that changed during its transfer is fetched once more, then reported
+// (code 18). "DELETE" of the file just fetched first checks that the server
+// still holds as many bytes as were fetched.
 //
 // The protocol comes from RemoteHost's prefix (RemoteServer): plain FTP,
 // FTPS (AUTH TLS, every connection protected, refused when the server offers
@@ -93,13 +102,17 @@ public:
   // theirs is reported any more. A GET's temporary file is removed.
   void Cancel();
   bool StillExecuting() const { return pending_ > 0; }
+  // The last failure was about one file only (refused, changed, not
+  // written): the session can go on with other files.
+  bool FailureConcernsOneFile() const { return oneFile_; }
 
   // The next at most size characters of the last command's response; an
   // empty string once it is all read.
   QString GetChunk(int size);
-  // The server's reply code of the failure or completion, or for a failure
-  // without a reply (no connection, time-out, broken transfer, local file)
-  // libcurl's error number; ResponseInfo is the matching text.
+  // The server's reply code of the failure, or for a failure without a
+  // refusing reply (no connection, time-out, broken transfer, local file)
+  // libcurl's error number; ResponseInfo says what happened in words
+  // (TransferError). Both are 0 and empty after a completion.
   int ResponseCode() const { return responseCode_; }
   QString ResponseInfo() const { return responseInfo_; }
   // After a failure because the server was not trusted: the kestrum-cli
@@ -112,30 +125,35 @@ signals:
   // A server's certificate or host key was accepted (AcceptUnknownPeer);
   // text says which, with its fingerprint and where it was recorded.
   void PeerAccepted(const QString &text);
+  // Bytes of the running GET's file received, of its size on the server
+  // (-1 when the server does not tell).
+  void Progress(qint64 done, qint64 total);
 
 private:
   struct Job;
-  struct Session;
-  struct Outcome;
+  struct Fetch;
 
-  void workerLoop();
-  void post(quint64 generation, FtpState state);
-  void postAccepted(quint64 generation, const QString &text);
-  void finish(quint64 generation, const Outcome &outcome);
+  void startNext();
+  void runGet(const std::shared_ptr<Fetch> &fetch);
+  void runDelete(const QString &path);
+  void finish(const TransferError &error, const QString &response = {});
+  void post(FtpState state);
 
-  std::unique_ptr<Session> session_; // used by the worker thread only
-  std::mutex mutex_;
-  std::condition_variable wake_;
+  std::unique_ptr<RemoteSession> session_;
   std::deque<Job> jobs_;
-  bool stopping_ = false;
-  std::atomic<quint64> generation_{0};
-  std::thread worker_;
+  bool running_ = false;
+  quint64 generation_ = 0;
+  // The file the last GET fetched (resolved path) and its length.
+  QString fetchedPath_;
+  qint64 fetchedBytes_ = -1;
+  qint64 progressDone_ = 0, progressTotal_ = -1;
+  bool progressPosted_ = false;
 
-  // Owner's thread only.
-  int pending_ = 0;
+  int pending_ = 0; // queued, running, and ended but not yet reported
   int responseCode_ = 0;
   QString responseInfo_;
   QString acceptOption_;
+  bool oneFile_ = false;
   QString response_;
   qsizetype responseRead_ = 0;
 };

@@ -7,7 +7,13 @@
 #include "ProgramFolderCopy.h"
 #include "SecureTestServers.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +92,63 @@ TEST(CliFetchTest, UnknownHostKeyIsRefusedThenAcceptedByTheOption) {
   EXPECT_EQ(readAll(program.file("fetched/access.log")), sampleBytes(5000, 3));
 
   EXPECT_EQ(program.cli({"fetch", profile, "--accept-everything"}).exitCode, 2);
+}
+
+QStringList partFiles(const QString &folder) {
+  return QDir(folder).entryList({".*.download-*"}, QDir::Files | QDir::Hidden);
+}
+
+// A fetch ended by a signal halfway through a file: the old copy stays
+// byte for byte under its name. SIGTERM and SIGINT remove the part file on
+// the way out; after SIGKILL (which nothing can catch) the next fetch
+// removes it, then fetches.
+TEST(CliFetchTest, SignalMidTransferNeverLeavesATruncatedFile) {
+  ProgramFolderCopy program;
+  ASSERT_TRUE(program.ok());
+  const QString folder = program.file("fetched");
+  QDir(program.path()).mkdir("fetched");
+  const QString profile = program.file("Fetch.Kestrum");
+  program.cli({"new", profile});
+  for (const int signal : {SIGKILL, SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    FtpTestServer slow({"--slow", "access.log"});
+    ASSERT_TRUE(slow.started());
+    slow.put("access.log", sampleBytes(1 << 20, 4));
+    writeAll(folder + "/access.log", "old lines\n");
+    program.cli({"set", profile, "FtpServer=127.0.0.1", "FtpPort=" + QString::number(slow.port()),
+                 "FtpRemoteDir=/logs/", "FtpRemoteFiles=*.log", "FtpOverwriteLocal=True",
+                 "ProfileDir=fetched/", "FtpTimeout=10"});
+    QProcess fetch;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KESTRUM_PROGRAM_DIR", program.path());
+    env.insert("KESTRUM_REGISTRY", ProgramFolderCopy::builtProgramDir() + "registry");
+    fetch.setProcessEnvironment(env);
+    fetch.setWorkingDirectory(program.path());
+    fetch.start(ProgramFolderCopy::builtProgramDir() + "kestrum-cli", {"fetch", profile});
+    QElapsedTimer clock;
+    clock.start();
+    while (partFiles(folder).isEmpty() && clock.elapsed() < 10000)
+      QThread::msleep(20);
+    ASSERT_FALSE(partFiles(folder).isEmpty()) << "the transfer never started";
+    QThread::msleep(300);
+    ::kill(pid_t(fetch.processId()), signal);
+    ASSERT_TRUE(fetch.waitForFinished(10000));
+    EXPECT_EQ(fetch.exitStatus(), QProcess::CrashExit) << "ended by the signal";
+    EXPECT_EQ(readAll(folder + "/access.log"), "old lines\n");
+    EXPECT_EQ(partFiles(folder).size(), signal == SIGKILL ? 1 : 0);
+
+    FtpTestServer server;
+    ASSERT_TRUE(server.started());
+    server.put("access.log", sampleBytes(200000, 5));
+    program.cli({"set", profile, "FtpPort=" + QString::number(server.port())});
+    const auto next = program.cli({"fetch", profile}, {30000, 0});
+    EXPECT_EQ(next.exitCode, 0) << next.out.toStdString();
+    EXPECT_EQ(next.out.contains("removed 1 part file(s) left by an interrupted download"),
+              signal == SIGKILL)
+        << next.out.toStdString();
+    EXPECT_EQ(readAll(folder + "/access.log"), sampleBytes(200000, 5));
+    EXPECT_TRUE(partFiles(folder).isEmpty());
+  }
 }
 
 } // namespace
