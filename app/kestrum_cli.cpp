@@ -610,16 +610,6 @@ int runs(const ParsedCommandLine &args) {
   return kExitOk;
 }
 
-// The latest run of profile in the run record, as "START OUTCOME" (empty
-// when it never ran).
-QString lastRunOf(const QList<RunRecordEntry> &record, const QString &profile) {
-  for (auto run = record.crbegin(); run != record.crend(); ++run)
-    if (run->profile == profile)
-      return run->start.toString(QStringLiteral("yyyy-MM-dd HH:mm")) + QLatin1Char(' ') +
-             run->outcome;
-  return {};
-}
-
 int listSchedules() {
   QList<RunRecordEntry> record;
   ReadRunRecord(globals().ProgramDir, record); // no record: no last runs
@@ -628,7 +618,10 @@ int listSchedules() {
     std::printf("No schedules in %s\n", qUtf8Printable(UserUnitFolder()));
   for (const ScheduleListing &s : schedules) {
     const QString next = NextElapse(s.calendar);
-    const QString last = lastRunOf(record, s.profile);
+    const auto run = LastRunOf(record, s.profile);
+    const QString last = run ? run->start.toString(QStringLiteral("yyyy-MM-dd HH:mm")) +
+                                   QLatin1Char(' ') + run->outcome
+                             : QString();
     std::printf("%s\n  profile:  %s\n  when:     %s\n  next run: %s\n  last run: %s\n",
                 qUtf8Printable(s.name), qUtf8Printable(s.profile), qUtf8Printable(s.calendar),
                 qUtf8Printable(next.isEmpty() ? QStringLiteral("-") : next),

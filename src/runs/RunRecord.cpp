@@ -173,6 +173,14 @@ Result AppendRunRecord(const QString &programDir, const RunRecordEntry &entry) {
                              options);
 }
 
+std::optional<RunRecordEntry> LastRunOf(const QList<RunRecordEntry> &entries,
+                                        const QString &profile) {
+  for (auto run = entries.crbegin(); run != entries.crend(); ++run)
+    if (run->profile == profile)
+      return *run;
+  return std::nullopt;
+}
+
 Result ReadRunRecord(const QString &programDir, QList<RunRecordEntry> &entries) {
   QStringList lines;
   if (Result r = readRecordLines(programDir + QLatin1String(kRunRecordFile), lines); !r.ok())

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace kestrum {
 
 // One finished run as the program folder's run record ("runs.log") keeps it.
@@ -37,6 +39,10 @@ bool ParseRunRecordLine(const QString &line, RunRecordEntry &entry);
 // kRunRecordKeptRuns runs. One writer at a time (a lock beside the file);
 // the file is replaced whole, so a reader never sees half a line.
 Result AppendRunRecord(const QString &programDir, const RunRecordEntry &entry);
+
+// The latest run of profile among entries (oldest first), if it ran.
+std::optional<RunRecordEntry> LastRunOf(const QList<RunRecordEntry> &entries,
+                                        const QString &profile);
 
 // The runs of the record, oldest first; at most its last 16 MiB are read.
 // A missing record has no runs.

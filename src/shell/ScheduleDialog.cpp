@@ -21,12 +21,11 @@ const QString kTitle = QStringLiteral("Kestrum");
 QString lastRun(const QString &programDir, const QString &profile) {
   QList<RunRecordEntry> record;
   ReadRunRecord(programDir, record);
-  for (auto run = record.crbegin(); run != record.crend(); ++run)
-    if (run->profile == profile)
-      return run->start.toString(QStringLiteral("yyyy-MM-dd HH:mm")) + QLatin1Char(' ') +
-             run->outcome +
-             (run->reason.isEmpty() ? QString() : QStringLiteral(": ") + run->reason);
-  return QStringLiteral("never");
+  const auto run = LastRunOf(record, profile);
+  if (!run)
+    return QStringLiteral("never");
+  return run->start.toString(QStringLiteral("yyyy-MM-dd HH:mm")) + QLatin1Char(' ') + run->outcome +
+         (run->reason.isEmpty() ? QString() : QStringLiteral(": ") + run->reason);
 }
 
 } // namespace
