@@ -66,7 +66,7 @@ print(f"{files} x {size} MB from pyftpdlib on 127.0.0.1, best of the rounds:")
 print(f"  kestrum-cli fetch        {k:7.3f} s")
 print(f"  curl (passive)           {c:7.3f} s")
 print(f"  curl --ftp-port (active) {ca:7.3f} s")
-print(f"  ratio kestrum-cli / fastest curl: {k / base:.2f}  (aim: <= 1.2)")
+print(f"  ratio kestrum-cli / fastest curl: {k / base:.2f}  (aim: <= 1.0)")
 print(f"  the issue measured curl at about 0.48 s for 10 x 20 MB"
       f" ({0.48 * files / 10:.2f} s scaled to {files} files); curl here: {base * 10 / files:.2f} s per 10")
 PY
