@@ -235,8 +235,9 @@ TEST(TransferTrustTest, CertificateDecisions) {
     EXPECT_TRUE(*c.textStart ? d.text.startsWith(QLatin1String(c.textStart)) : d.text.isEmpty())
         << d.text.toStdString();
     EXPECT_EQ(d.acceptOption, QLatin1String(c.option));
-    if (!d.text.isEmpty())
+    if (!d.text.isEmpty()) {
       EXPECT_TRUE(d.text.contains(kPin)) << "the shown fingerprint is named";
+    }
   }
 }
 

@@ -471,8 +471,9 @@ TEST_F(MainWindow, DisabledTextIsReadable) {
       EXPECT_GE(ContrastRatio(text, fixed.color(QPalette::Disabled, pair.background)),
                 kDisabledTextContrast)
           << pair.text;
-      if (pair.text != QPalette::PlaceholderText)
+      if (pair.text != QPalette::PlaceholderText) {
         EXPECT_NE(text, fixed.color(QPalette::Active, pair.text)) << pair.text;
+      }
     }
   }
   QGroupBox *frame = window->control(PageControls::LogFrame);
