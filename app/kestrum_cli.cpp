@@ -350,9 +350,25 @@ private:
   QHash<QString, QString> panels_;
 };
 
+// A live progress line is showing on the terminal (to be cleared before the
+// next line is printed).
+bool liveLineShown = false;
+
 // Progress texts of the log download on standard output.
 void printProgress(const QString &text) {
-  std::printf("%s\n", qUtf8Printable(text));
+  std::printf("%s%s\n", liveLineShown ? "\r\033[K" : "", qUtf8Printable(text));
+  liveLineShown = false;
+  std::fflush(stdout);
+}
+
+// The running file's bytes, speed and time left, rewritten in place on a
+// terminal; nothing when standard output is a file or a pipe.
+void printLiveProgress(const QString &text) {
+  static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+  if (!terminal)
+    return;
+  std::printf("\r\033[K%s", qUtf8Printable(text));
+  liveLineShown = true;
   std::fflush(stdout);
 }
 
@@ -360,7 +376,7 @@ void printProgress(const QString &text) {
 class ConsoleLogDownload : public LogDownload {
 public:
   DownloadResult Download(Profile &profile) override {
-    return FetchLogs(profile.Settings, globals().ProgramDir, printProgress);
+    return FetchLogs(profile.Settings, globals().ProgramDir, printProgress, {}, printLiveProgress);
   }
 };
 
@@ -504,7 +520,8 @@ int fetch(const ParsedCommandLine &args) {
   trust.profileFile =
       path.contains(QLatin1Char(' ')) ? QLatin1Char('"') + path + QLatin1Char('"') : path;
   const DownloadOutcome outcome =
-      FetchLogs(profile.Settings, globals().ProgramDir, printProgress, trust).outcome;
+      FetchLogs(profile.Settings, globals().ProgramDir, printProgress, trust, printLiveProgress)
+          .outcome;
   if (outcome == DownloadOutcome::NotStarted)
     return fail(QStringLiteral("the download could not start: no FTP server in the profile"));
   return outcome == DownloadOutcome::Finished ? kExitOk : kExitFailed;

@@ -31,6 +31,12 @@ public:
     QTimer::singleShot(0, download, [d = download] { d->CancelBut_Click(); });
   }
   void CloseWindow() override {}
+  void SetTransferText(const QString &text) override {
+    if (live_)
+      live_(text);
+  }
+  void FileFetched(const QString &line) override { print_(line); }
+  std::function<void(const QString &)> live_;
 
 private:
   std::function<void(const QString &)> print_;
@@ -39,9 +45,10 @@ private:
 } // namespace
 
 DownloadResult FetchLogs(const ProfileSettings &settings, const QString &programDir,
-                         const std::function<void(const QString &)> &print,
-                         const FetchTrust &trust) {
+                         const std::function<void(const QString &)> &print, const FetchTrust &trust,
+                         const std::function<void(const QString &)> &live) {
   PrintingView view(print);
+  view.live_ = live;
   SecretServiceKeyring keyring;
   FtpDownload download(WithKeyringPassword(settings, keyring), programDir, view, 0, trust);
   view.download = &download;

@@ -67,6 +67,12 @@ FtpDownload::FtpDownload(const ProfileSettings &settings, const QString &program
       localFolder_(localFolderFor(settings.ProfileDir, programDir)), programDir_(programDir),
       trust_(trust), view_(view) {
   connect(&Downloader_, &FtpTransfer::StateChanged, this, &FtpDownload::Downloader_StateChanged);
+  connect(&Downloader_, &FtpTransfer::Progress, this, [this](qint64 done, qint64 total) {
+    progress_.Update(done, total, clock_.elapsed());
+    if (progress_.Due(clock_.elapsed()))
+      view_.SetTransferText(progress_.Text());
+  });
+  clock_.start();
   connect(&Downloader_, &FtpTransfer::PeerAccepted, this,
           [this](const QString &text) { view_.SetCurrentAction(text); });
   StartT.setInterval(startDelayMs);
@@ -240,8 +246,13 @@ void FtpDownload::Completed() {
       FileDone();
     break;
   }
-  case DownloadStep::FinishFile: FileDone(); break;
+  case DownloadStep::FinishFile:
+    if (!deleteAfter) // else the DELETE after the GET
+      view_.FileFetched(progress_.FinishFile(clock_.elapsed()));
+    FileDone();
+    break;
   case DownloadStep::GetBeforeDelete:
+    view_.FileFetched(progress_.FinishFile(clock_.elapsed()));
     DoKill();
     view_.SetCurrentAction(progressText(QStringLiteral("Erasing file")));
     Step = DownloadStep::FinishFile;
@@ -309,6 +320,7 @@ bool FtpDownload::DoDownload() {
     return false;
   Downloader_.Execute(QStringLiteral("GET ") + settings_.FtpRemoteDir + name + QLatin1Char(' ') +
                       local);
+  progress_.StartFile(name, CurrentFileIndex, FileCount, clock_.elapsed());
   return true;
 }
 

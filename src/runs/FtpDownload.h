@@ -2,8 +2,10 @@
 
 #include "FtpTransfer.h"
 #include "TerminationWatch.h"
+#include "TransferProgress.h"
 #include "profile/Profile.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -25,6 +27,11 @@ public:
   virtual void AwaitCancel() = 0;
   // The exchange is over: close the window (called more than once at times).
   virtual void CloseWindow() = 0;
+  // The file being fetched: name, bytes of its size, speed and the time the
+  // whole download has left (TransferProgress::Text), a few times a second.
+  virtual void SetTransferText(const QString & /*text*/) {}
+  // A file arrived whole: its name, size, time and speed.
+  virtual void FileFetched(const QString & /*line*/) {}
 };
 
 // What a download may accept from a server it cannot trust yet (asked for
@@ -129,6 +136,8 @@ private:
   const FetchTrust trust_;
   DownloadView &view_;
   FtpTransfer Downloader_;
+  TransferProgress progress_;
+  QElapsedTimer clock_; // for progress_
   QTimer StartT;
   TerminationWatch termination_;
 

@@ -16,7 +16,7 @@ namespace kestrum {
 frmDownload::frmDownload(const ProfileSettings &settings, const QString &programDir,
                          QWidget *parent, int startDelayMs, ResultsPresenter showResults)
     : QDialog(parent), CurrentAction(new QLabel(this)), MainProgress(new QProgressBar(this)),
-      CancelBut(new QPushButton(QStringLiteral("Cancel"), this)),
+      TransferText(new QLabel(this)), CancelBut(new QPushButton(QStringLiteral("Cancel"), this)),
       showResults_(std::move(showResults)),
       download_(WithKeyringPassword(settings, keyring_), programDir, *this, startDelayMs) {
   UseCloseButtonOnly(this);
@@ -39,6 +39,7 @@ frmDownload::frmDownload(const ProfileSettings &settings, const QString &program
   auto *layout = new QVBoxLayout(this);
   layout->addWidget(CurrentAction);
   layout->addWidget(MainProgress);
+  layout->addWidget(TransferText);
   layout->addLayout(buttons);
   setMinimumSize(sizeHint());
 }
@@ -51,6 +52,10 @@ void frmDownload::SetCurrentAction(const QString &text) {
     adjustSize();
   }
   CurrentAction->repaint();
+}
+
+void frmDownload::SetTransferText(const QString &text) {
+  TransferText->setText(text);
 }
 
 void frmDownload::SetProgressMaximum(int maximum) {

@@ -30,6 +30,7 @@ public:
 
   QLabel *CurrentAction;
   QProgressBar *MainProgress;
+  QLabel *TransferText; // the file being fetched: bytes, speed, time left
   QPushButton *CancelBut;
 
   void SetCurrentAction(const QString &text) override;
@@ -39,6 +40,8 @@ public:
   void ShowResults(const QStringList &files, const QString &profileDir) override;
   void AwaitCancel() override {}
   void CloseWindow() override;
+  void SetTransferText(const QString &text) override;
+  void FileFetched(const QString &line) override { SetTransferText(line); }
 
 protected:
   void reject() override; // the close box and Esc act as "Cancel"

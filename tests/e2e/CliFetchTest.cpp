@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <csignal>
@@ -43,6 +44,12 @@ TEST(CliFetchTest, PrintsProgressAndExitsZero) {
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_TRUE(run.out.startsWith("changing to path on host\n")) << run.out.toStdString();
   EXPECT_TRUE(run.out.contains("\nreceiving file 1/1...\n"));
+  // One line for the file fetched whole: name, size, time and speed; no
+  // live line when standard output is no terminal.
+  static const QRegularExpression fetched(
+      QStringLiteral("\naccess\\.log: 97\\.7 KiB in \\d+\\.\\d s(, [0-9.]+ [KMG]?i?B/s)?\n"));
+  EXPECT_TRUE(run.out.contains(fetched)) << run.out.toStdString();
+  EXPECT_FALSE(run.out.contains(QLatin1Char('\r')));
   EXPECT_EQ(readAll(program.file("fetched/access.log")), sampleBytes(100000, 9));
 }
 

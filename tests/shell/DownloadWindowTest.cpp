@@ -69,6 +69,9 @@ TEST(DownloadWindowTest, FetchesShowsResultsAndClosesItself) {
   EXPECT_EQ(shownFolder, local.path() + '/');
   EXPECT_EQ(progressWhenShown, 3);
   EXPECT_EQ(w.MainProgress->maximum(), 3);
+  // Below the bar, the last file fetched: its name, size and time.
+  EXPECT_TRUE(w.TransferText->text().startsWith("c.log: 5 bytes in "))
+      << w.TransferText->text().toStdString();
   EXPECT_EQ(readAll(local.path() + "/a.log"), "first");
   EXPECT_EQ(readAll(local.path() + "/b.log"), "kept");
   EXPECT_EQ(readAll(local.path() + "/c.log"), "third");
