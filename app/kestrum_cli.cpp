@@ -629,20 +629,16 @@ int runs(const ParsedCommandLine &args) {
 
 int listSchedules() {
   QList<RunRecordEntry> record;
-  ReadRunRecord(globals().ProgramDir, record); // no record: no last runs
+  const Result read = ReadRunRecord(globals().ProgramDir, record);
   const QList<ScheduleListing> schedules = ListSchedules(UserUnitFolder());
   if (schedules.isEmpty())
     std::printf("No schedules in %s\n", qUtf8Printable(UserUnitFolder()));
   for (const ScheduleListing &s : schedules) {
     const QString next = NextElapse(s.calendar);
-    const auto run = LastRunOf(record, s.profile);
-    const QString last = run ? run->start.toString(QStringLiteral("yyyy-MM-dd HH:mm")) +
-                                   QLatin1Char(' ') + run->outcome
-                             : QString();
     std::printf("%s\n  profile:  %s\n  when:     %s\n  next run: %s\n  last run: %s\n",
                 qUtf8Printable(s.name), qUtf8Printable(s.profile), qUtf8Printable(s.calendar),
                 qUtf8Printable(next.isEmpty() ? QStringLiteral("-") : next),
-                qUtf8Printable(last.isEmpty() ? QStringLiteral("never") : last));
+                qUtf8Printable(LastRunText(record, read, s.profile)));
   }
   return kExitOk;
 }

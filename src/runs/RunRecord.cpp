@@ -181,6 +181,17 @@ std::optional<RunRecordEntry> LastRunOf(const QList<RunRecordEntry> &entries,
   return std::nullopt;
 }
 
+QString LastRunText(const QList<RunRecordEntry> &entries, const Result &read,
+                    const QString &profile) {
+  if (!read.ok())
+    return QStringLiteral("unknown (%1)").arg(read.error);
+  const auto run = LastRunOf(entries, profile);
+  if (!run)
+    return QStringLiteral("never");
+  return run->start.toString(QStringLiteral("yyyy-MM-dd HH:mm")) + QLatin1Char(' ') + run->outcome +
+         (run->reason.isEmpty() ? QString() : QStringLiteral(": ") + run->reason);
+}
+
 Result ReadRunRecord(const QString &programDir, QList<RunRecordEntry> &entries) {
   QStringList lines;
   if (Result r = readRecordLines(programDir + QLatin1String(kRunRecordFile), lines); !r.ok())

@@ -44,6 +44,12 @@ Result AppendRunRecord(const QString &programDir, const RunRecordEntry &entry);
 std::optional<RunRecordEntry> LastRunOf(const QList<RunRecordEntry> &entries,
                                         const QString &profile);
 
+// The latest run of profile in words: "2026-12-13 02:30 failed: REASON",
+// "never" when it did not run, "unknown (WHY)" when read says the record
+// could not be read.
+QString LastRunText(const QList<RunRecordEntry> &entries, const Result &read,
+                    const QString &profile);
+
 // The runs of the record, oldest first; at most its last 16 MiB are read.
 // A missing record has no runs.
 Result ReadRunRecord(const QString &programDir, QList<RunRecordEntry> &entries);

@@ -82,25 +82,21 @@ QString unitPath(const QString &folder, const QString &name, const char *suffix)
   return folder + name + QLatin1String(suffix);
 }
 
-// The profile a schedule's service names (empty when it names none).
-QString profileOf(const QString &servicePath) {
+// The value of the first "key" line of a unit file ('%%' back to '%');
+// empty when the file or the key is missing.
+QString unitValue(const QString &unitPath, QLatin1String key) {
   QByteArray bytes;
-  if (!readSmallFile(servicePath, kMaxUnitBytes, bytes).ok())
+  if (!readSmallFile(unitPath, kMaxUnitBytes, bytes).ok())
     return {};
   for (const QString &line : QString::fromUtf8(bytes).split(QLatin1Char('\n')))
-    if (line.startsWith(QLatin1String(kProfileKey)))
-      return line.mid(int(qstrlen(kProfileKey))).replace(QStringLiteral("%%"), QStringLiteral("%"));
+    if (line.startsWith(key))
+      return line.mid(key.size()).replace(QStringLiteral("%%"), QStringLiteral("%"));
   return {};
 }
 
-QString calendarOf(const QString &timerPath) {
-  QByteArray bytes;
-  if (!readSmallFile(timerPath, kMaxUnitBytes, bytes).ok())
-    return {};
-  for (const QString &line : QString::fromUtf8(bytes).split(QLatin1Char('\n')))
-    if (line.startsWith(QLatin1String("OnCalendar=")))
-      return line.mid(11).replace(QStringLiteral("%%"), QStringLiteral("%"));
-  return {};
+// The profile a schedule's service names (empty when it names none).
+QString profileOf(const QString &servicePath) {
+  return unitValue(servicePath, QLatin1String(kProfileKey));
 }
 
 } // namespace
@@ -211,7 +207,7 @@ QList<ScheduleListing> ListSchedules(const QString &folder) {
   for (const QString &timer : timers) {
     ScheduleListing s;
     s.name = timer.chopped(6);
-    s.calendar = calendarOf(folder + timer);
+    s.calendar = unitValue(folder + timer, QLatin1String("OnCalendar="));
     s.profile = profileOf(unitPath(folder, s.name, ".service"));
     schedules.append(s);
   }

@@ -45,27 +45,38 @@ Document::Document(ProgramGlobals &globals, DocumentView &view, Messages &messag
 
 bool Document::CheckForChange() {
   view_.ReadWriteWindow(profile_, false);
-  bool keep = false;
-  view_.ReadWriteKeyringChoice(keep, false);
-  QString currentError, savedError;
-  const QByteArray current =
-      encodeProfile(PasswordKeeping::FileForm(profile_, keep), &currentError);
-  const QByteArray saved = encodeProfile(savedProfile_, &savedError);
-  if (!currentError.isEmpty() || !savedError.isEmpty()) {
+  bool failed = false;
+  const bool changed = DiffersFromSaved(profile_, &failed);
+  if (failed) {
     messages_.show(QStringLiteral("Could not check for changes"), MessageIcon::Critical,
                    QStringLiteral("Internal Error"));
     return false;
   }
-  return current != saved || passwords_.Changed(profile_, keep);
+  return changed;
+}
+
+// shown: the profile as the window holds it. Its file form (the password
+// left out when the keyring keeps it) is compared with the saved copy's, and
+// the keyring choice with the saved one. failed: a profile could not be
+// encoded (the answer is then false).
+bool Document::DiffersFromSaved(const Profile &shown, bool *failed) {
+  bool keep = false;
+  view_.ReadWriteKeyringChoice(keep, false);
+  QString currentError, savedError;
+  const QByteArray current = encodeProfile(PasswordKeeping::FileForm(shown, keep), &currentError);
+  const QByteArray saved = encodeProfile(savedProfile_, &savedError);
+  if (!currentError.isEmpty() || !savedError.isEmpty()) {
+    if (failed)
+      *failed = true;
+    return false;
+  }
+  return current != saved || passwords_.Changed(shown, keep);
 }
 
 bool Document::IsModified() {
   Profile shown = profile_;
   view_.ReadWriteWindow(shown, false);
-  bool keep = false;
-  view_.ReadWriteKeyringChoice(keep, false);
-  return encodeProfile(PasswordKeeping::FileForm(shown, keep)) != encodeProfile(savedProfile_) ||
-         passwords_.Changed(shown, keep);
+  return DiffersFromSaved(shown, nullptr);
 }
 
 bool Document::DoSaveChange() {

@@ -109,6 +109,7 @@ private:
   SaveOutcome Save();
   SaveOutcome SaveAs();
   bool IsTemplate(const QString &path) const;
+  bool DiffersFromSaved(const Profile &shown, bool *failed);
   void ReportOpenFailure(const QString &path, const QString &reason);
   void ReportSaved();
 

@@ -24,13 +24,7 @@ QColor readable(const QColor &disabled, const QColor &background, const QColor &
 } // namespace
 
 QPalette WithReadableDisabledText(QPalette palette) {
-  const struct {
-    QPalette::ColorRole text, background;
-  } pairs[] = {{QPalette::WindowText, QPalette::Window},
-               {QPalette::Text, QPalette::Base},
-               {QPalette::ButtonText, QPalette::Button},
-               {QPalette::PlaceholderText, QPalette::Base}};
-  for (const auto &pair : pairs) {
+  for (const TextOnBackground &pair : kDisabledTextRoles) {
     const QColor background = palette.color(QPalette::Disabled, pair.background);
     // Placeholders darken towards the text they stand in for.
     const QPalette::ColorRole target =

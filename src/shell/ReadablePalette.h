@@ -14,4 +14,14 @@ constexpr double kDisabledTextContrast = 3.5;
 // lighter than enabled text, so disabled controls still look disabled.
 QPalette WithReadableDisabledText(QPalette palette);
 
+// The text roles it makes readable, each with the background it stands on.
+struct TextOnBackground {
+  QPalette::ColorRole text, background;
+};
+inline constexpr TextOnBackground kDisabledTextRoles[] = {
+    {QPalette::WindowText, QPalette::Window},
+    {QPalette::Text, QPalette::Base},
+    {QPalette::ButtonText, QPalette::Button},
+    {QPalette::PlaceholderText, QPalette::Base}};
+
 } // namespace kestrum

@@ -20,12 +20,8 @@ const QString kTitle = QStringLiteral("Kestrum");
 // profile never ran.
 QString lastRun(const QString &programDir, const QString &profile) {
   QList<RunRecordEntry> record;
-  ReadRunRecord(programDir, record);
-  const auto run = LastRunOf(record, profile);
-  if (!run)
-    return QStringLiteral("never");
-  return run->start.toString(QStringLiteral("yyyy-MM-dd HH:mm")) + QLatin1Char(' ') + run->outcome +
-         (run->reason.isEmpty() ? QString() : QStringLiteral(": ") + run->reason);
+  const Result read = ReadRunRecord(programDir, record);
+  return LastRunText(record, read, profile);
 }
 
 } // namespace

@@ -458,15 +458,9 @@ TEST_F(MainWindow, DisabledTextIsReadable) {
   QPalette faint = QApplication::palette();
   for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
     faint.setColor(QPalette::Disabled, role, QColor(0xd8, 0xd8, 0xd8)); // about 1.2:1
-  const struct {
-    QPalette::ColorRole text, background;
-  } pairs[] = {{QPalette::WindowText, QPalette::Window},
-               {QPalette::Text, QPalette::Base},
-               {QPalette::ButtonText, QPalette::Button},
-               {QPalette::PlaceholderText, QPalette::Base}};
   for (const QPalette &given : {faint, dark}) {
     const QPalette fixed = WithReadableDisabledText(given);
-    for (const auto &pair : pairs) {
+    for (const TextOnBackground &pair : kDisabledTextRoles) {
       const QColor text = fixed.color(QPalette::Disabled, pair.text);
       EXPECT_GE(ContrastRatio(text, fixed.color(QPalette::Disabled, pair.background)),
                 kDisabledTextContrast)
