@@ -52,10 +52,12 @@ QStringList withoutQtOptions(const QStringList &args) {
   return rest;
 }
 
-// The icon of every window, rendered from data/desktop/kestrum.svg.
+// The icon of every window, rendered from data/desktop/kestrum.svg. Each
+// window sends every size to the X server when it is shown: the sizes stop
+// at 64 px (desktop shells take larger ones from the installed icon theme).
 QIcon ProgramIcon() {
   QIcon icon;
-  for (const int size : {16, 24, 32, 48, 64, 128, 256})
+  for (const int size : {16, 24, 32, 48, 64})
     icon.addFile(QStringLiteral(":/kestrum/icons/%1x%1/kestrum.png").arg(size), QSize(size, size));
   return icon;
 }

@@ -114,7 +114,7 @@ MForm::MForm(MFormServices services, QWidget *parent) : QMainWindow(parent) {
   QApplication::setPalette(WithReadableDisabledText(QApplication::palette()));
   setPalette(QPalette());
   setWindowTitle(QStringLiteral("Brannock Kestrum"));
-  images_ = ToolbarImageList(style());
+  images_ = ToolbarImageList();
   BuildMenus();
   BuildToolbar();
   BuildStatusBar();

@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QPixmap>
-#include <QStyle>
 
 namespace kestrum {
 namespace {
@@ -58,18 +57,81 @@ QIcon stopImage() {
   });
 }
 
+// A sheet of paper with its top right corner folded.
+void drawPage(QPainter &p, const QRectF &r) {
+  const qreal fold = r.width() * 0.3;
+  const QPointF outline[] = {r.topLeft(),
+                             {r.right() - fold, r.top()},
+                             {r.right(), r.top() + fold},
+                             r.bottomRight(),
+                             r.bottomLeft()};
+  p.setPen(QPen(QColor(90, 90, 90), 1.2));
+  p.setBrush(QColor(252, 252, 252));
+  p.drawPolygon(outline, 5);
+  const QPointF corner[] = {
+      {r.right() - fold, r.top()}, {r.right() - fold, r.top() + fold}, {r.right(), r.top() + fold}};
+  p.setBrush(QColor(215, 215, 215));
+  p.drawPolygon(corner, 3);
+}
+
+// A blank page: a new profile.
+QIcon newImage() {
+  return drawnImage([](QPainter &p) { drawPage(p, QRectF(7.5, 3.5, 17, 25)); });
+}
+
+// An open folder: open a profile.
+QIcon openImage() {
+  return drawnImage([](QPainter &p) {
+    p.setPen(QPen(QColor(150, 110, 20), 1.2));
+    p.setBrush(QColor(230, 185, 70));
+    const QPointF back[] = {{3.5, 8.5}, {11.5, 8.5},  {14, 11},
+                            {26.5, 11}, {26.5, 25.5}, {3.5, 25.5}};
+    p.drawPolygon(back, 6);
+    p.setBrush(QColor(250, 215, 110));
+    const QPointF front[] = {{8, 15.5}, {30, 15.5}, {26.5, 25.5}, {3.5, 25.5}};
+    p.drawPolygon(front, 4);
+  });
+}
+
+// A diskette: save the profile.
+QIcon saveImage() {
+  return drawnImage([](QPainter &p) {
+    p.setPen(QPen(QColor(30, 50, 100), 1.2));
+    p.setBrush(QColor(60, 100, 180));
+    p.drawRoundedRect(QRectF(4.5, 4.5, 23, 23), 2, 2);
+    p.setBrush(QColor(250, 250, 250));
+    p.drawRect(QRectF(9.5, 4.5, 13, 9)); // the label
+    p.setBrush(QColor(190, 195, 205));
+    p.drawRect(QRectF(10.5, 19.5, 11, 8)); // the shutter
+  });
+}
+
+// A page under a magnifying glass: see the report.
+QIcon seeImage() {
+  return drawnImage([](QPainter &p) {
+    drawPage(p, QRectF(4.5, 2.5, 16, 22));
+    p.setPen(QPen(QColor(60, 60, 60), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(22, 22), QPointF(28.5, 28.5));
+    p.setPen(QPen(QColor(60, 60, 60), 1.8));
+    p.setBrush(QColor(200, 225, 250, 200));
+    p.drawEllipse(QPointF(18, 18), 6, 6);
+  });
+}
+
 } // namespace
 
-QHash<QString, QIcon> ToolbarImageList(const QStyle *style) {
+// Every image is drawn here: the style's standard icons would cost a search
+// of the icon theme's folders at each start, for four buttons.
+QHash<QString, QIcon> ToolbarImageList() {
   QHash<QString, QIcon> images;
-  images.insert(QStringLiteral("New"), style->standardIcon(QStyle::SP_FileIcon));
-  images.insert(QStringLiteral("Open"), style->standardIcon(QStyle::SP_DialogOpenButton));
-  images.insert(QStringLiteral("Save"), style->standardIcon(QStyle::SP_DialogSaveButton));
+  images.insert(QStringLiteral("New"), newImage());
+  images.insert(QStringLiteral("Open"), openImage());
+  images.insert(QStringLiteral("Save"), saveImage());
   images.insert(QStringLiteral("Run"), runImage(QColor()));
   images.insert(QStringLiteral("RunAndSee"), runImage(QColor(70, 130, 220)));
   images.insert(QStringLiteral("RunAndSettings"), runImage(QColor(230, 170, 30)));
   images.insert(QStringLiteral("Stop"), stopImage());
-  images.insert(QStringLiteral("See"), style->standardIcon(QStyle::SP_FileDialogContentsView));
+  images.insert(QStringLiteral("See"), seeImage());
   images.insert(QStringLiteral("ConYes"), connectionImage(true));
   images.insert(QStringLiteral("ConNo"), connectionImage(false));
   return images;

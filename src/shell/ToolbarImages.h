@@ -4,12 +4,10 @@
 #include <QIcon>
 #include <QString>
 
-class QStyle;
-
 namespace kestrum {
 
 // The toolbar's image list by key: one image per button key, and "ConYes"
 // (online) and "ConNo" (offline) for the connection button.
-QHash<QString, QIcon> ToolbarImageList(const QStyle *style);
+QHash<QString, QIcon> ToolbarImageList();
 
 } // namespace kestrum
