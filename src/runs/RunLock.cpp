@@ -115,9 +115,9 @@ QString RunLock::LockFile(const ResourceClaim &claim) const {
 }
 
 bool RunLock::Holds(const ResourceClaim &claim) const {
-  return std::any_of(held_.begin(), held_.end(),
-                     [&](const auto &h) { return h->claim.kind == claim.kind &&
-                                                 h->claim.path == claim.path; });
+  return std::any_of(held_.begin(), held_.end(), [&](const auto &h) {
+    return h->claim.kind == claim.kind && h->claim.path == claim.path;
+  });
 }
 
 RunLock::Try RunLock::TryTake(QList<ResourceClaim> claims, const QString &profileName) {

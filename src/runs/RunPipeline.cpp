@@ -314,10 +314,11 @@ void RunPipeline::TakeLocksThen(const QList<ResourceClaim> &claims,
   const ResourceClaim &blocking = lock_->Blocking();
   const bool commandFile = blocking.kind == RunResource::CommandFile;
   if (!inputs.WaitForOtherRun) {
-    FailRun({commandFile ? QStringLiteral("the run of %1 is using the program folder %2")
-                               .arg(other, inputs.ProgramDir)
-                         : QStringLiteral("the run of %1 is using %2")
-                               .arg(other, DescribeClaim(blocking))});
+    FailRun(
+        {commandFile
+             ? QStringLiteral("the run of %1 is using the program folder %2")
+                   .arg(other, inputs.ProgramDir)
+             : QStringLiteral("the run of %1 is using %2").arg(other, DescribeClaim(blocking))});
     return;
   }
   if (!(announcedWait_ == blocking)) {
@@ -327,9 +328,8 @@ void RunPipeline::TakeLocksThen(const QList<ResourceClaim> &claims,
   }
   if (!lockRetry_.isActive()) {
     lockRetry_.disconnect();
-    QObject::connect(&lockRetry_, &QTimer::timeout, [this, claims, next] {
-      TakeLocksThen(claims, next);
-    });
+    QObject::connect(&lockRetry_, &QTimer::timeout,
+                     [this, claims, next] { TakeLocksThen(claims, next); });
     lockRetry_.start();
   }
 }
