@@ -29,13 +29,29 @@ QByteArray bytesOf(const QString &path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A report without the line that says when the analyser started and
-// without its own chart folder's name: what two runs of one log share.
-QByteArray comparable(const QString &report) {
-  QByteArray text = bytesOf(report);
-  text.replace(QFileInfo(report).completeBaseName().toUtf8() + "_files/", "CHARTS/");
-  static const QRegularExpression started(QStringLiteral("Program started at [^\n]*\n"));
-  return QString::fromLatin1(text).remove(started).toLatin1();
+// A report's lines without the two that tell when the analyser started and
+// how long it took, and without its own chart folder's name: what two runs
+// of one log share.
+QStringList comparable(const QString &report) {
+  QString text = QString::fromLatin1(bytesOf(report));
+  text.replace(QFileInfo(report).completeBaseName() + QStringLiteral("_files/"),
+               QStringLiteral("CHARTS/"));
+  QStringList lines = text.split(QLatin1Char('\n'));
+  lines.removeIf([](const QString &line) {
+    return line.startsWith(QLatin1String("Program started at ")) ||
+           line.contains(QLatin1String("<b>Running time:</b>"));
+  });
+  return lines;
+}
+
+// The first line where two reports differ ("" when they do not).
+QString firstDifference(const QStringList &a, const QStringList &b) {
+  for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
+    if (a.value(i) != b.value(i))
+      return QStringLiteral("line %1: \"%2\" against \"%3\"")
+          .arg(i + 1)
+          .arg(a.value(i), b.value(i));
+  return {};
 }
 
 // The summary table's row of a profile, split at its blanks.
@@ -146,7 +162,7 @@ TEST_F(BatchRun, ThreeProfilesTwoAtATimeGiveTheReportsOfTheirRunsAlone) {
   const QJsonArray runs = summary.value(QStringLiteral("runs")).toArray();
   ASSERT_EQ(runs.size(), 3) << qPrintable(jsonText);
 
-  QList<QByteArray> batchReports;
+  QList<QStringList> batchReports;
   for (int i = 0; i < 3; ++i) {
     const QStringList row = summaryRow(batch.out, names[i]);
     ASSERT_EQ(row.size(), 6) << qPrintable(batch.out);
@@ -168,7 +184,8 @@ TEST_F(BatchRun, ThreeProfilesTwoAtATimeGiveTheReportsOfTheirRunsAlone) {
   for (int i = 0; i < 3; ++i) {
     const auto alone = folder.cli({QStringLiteral("run"), profiles[i]});
     ASSERT_EQ(alone.exitCode, 0) << qPrintable(alone.err);
-    EXPECT_EQ(comparable(report(names[i])), batchReports[i]) << qPrintable(names[i]);
+    EXPECT_EQ(firstDifference(comparable(report(names[i])), batchReports[i]), QString())
+        << qPrintable(names[i]);
   }
 
   // One line of the run record for each run of the batch, then the three alone.
