@@ -267,6 +267,30 @@ TEST_F(BatchRun, WhatCannotRunFailsItsOwnRowAndTheOthersRun) {
         << qPrintable(record);
 }
 
+// An outside resolver reads the program folder's analog.cfg: a run that
+// starts one writes that file (and waits for it like the window's runs);
+// the runs beside it keep to their own command files.
+TEST_F(BatchRun, ARunWithAnOutsideResolverWritesTheFoldersCommandFile) {
+  const QString resolved = makeProfile(QStringLiteral("Resolved"), 0, 100);
+  const QString plain = makeProfile(QStringLiteral("Plain"), 100, 200);
+  const QString resolver = folder.file(QStringLiteral("resolve.sh"));
+  ASSERT_TRUE(writeText(resolver, "#!/bin/sh\ncp analog.cfg resolver-saw.cfg\n"));
+  ASSERT_TRUE(
+      QFile::setPermissions(resolver, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  ASSERT_EQ(set(resolved, {QStringLiteral("UseExternalDns=True"),
+                           QStringLiteral("ExternalDnsProgram=resolve.sh"),
+                           QStringLiteral("ExternalDnsParams=")}),
+            0);
+
+  const auto batch = folder.cli({QStringLiteral("run"), plain, resolved});
+  ASSERT_EQ(batch.exitCode, 0) << qPrintable(batch.out) << qPrintable(batch.err);
+  const QString seen = readText(folder.file(QStringLiteral("resolver-saw.cfg")));
+  EXPECT_TRUE(seen.contains(QLatin1String("LOGFILE ./Resolved.log\r\n"))) << qPrintable(seen);
+  EXPECT_EQ(readText(folder.file(QStringLiteral("analog.cfg"))), seen);
+  EXPECT_EQ(summaryRow(batch.out, QStringLiteral("Plain")).value(2), QStringLiteral("100"));
+  EXPECT_EQ(summaryRow(batch.out, QStringLiteral("Resolved")).value(2), QStringLiteral("100"));
+}
+
 TEST_F(BatchRun, ABadNumberOfJobsIsAUsageError) {
   const QString north = makeProfile(QStringLiteral("North"), 0, 100);
   for (const char *jobs : {"0", "-1", "two", "65", ""}) {
