@@ -36,6 +36,16 @@ done
 printf 'logs: %d profiles, %d lines and %d MB each; %d processors\n' "$count" \
   "$(wc -l < "$folder/site1.log")" $(( $(stat -c %s "$folder/site1.log") / 1000000 )) "$(nproc)"
 
+# The analyser alone on each profile's command file, for what the machine
+# gives two analysers at once (the ceiling of any batch).
+for ((i = 1; i <= count; i++)); do
+  "$cli" cfg "${profiles[i - 1]}" >/dev/null
+  mv "$folder/analog.cfg" "$folder/.bench-$i.cfg"
+done
+analysers() {
+  seq 1 "$count" | xargs -P "$1" -I N ./analog "+g$folder/.bench-N.cfg" "+O$folder/.bench-N.html"
+}
+
 # Runs a command in the program folder and leaves its wall-clock seconds in
 # $last; a failing command ends the benchmark.
 timed() {
@@ -52,8 +62,12 @@ oneAfterAnother() {
 least() { printf '%s\n' "$@" | sort -n | head -1; }
 median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
 
-serial=() jobs2=() jobs1=()
+serial=() jobs2=() jobs1=() bare1=() bare2=()
 for ((r = 0; r < rounds; r++)); do
+  timed analysers 1
+  bare1+=("$last")
+  timed analysers 2
+  bare2+=("$last")
   timed oneAfterAnother
   serial+=("$last")
   timed "$cli" run "${profiles[@]}" --jobs 2
@@ -61,6 +75,9 @@ for ((r = 0; r < rounds; r++)); do
   timed "$cli" run "${profiles[@]}" --jobs 1
   jobs1+=("$last")
 done
+a1=$(median "${bare1[@]}") a2=$(median "${bare2[@]}")
+printf 'analysers alone:     median %6.2f s one after another, %6.2f s two at a time (ratio %.3f)\n' \
+  "$a1" "$a2" "$(calc "$a2 / $a1")"
 s=$(median "${serial[@]}") b=$(median "${jobs2[@]}") o=$(median "${jobs1[@]}")
 sl=$(least "${serial[@]}") bl=$(least "${jobs2[@]}")
 printf 'one after another:   median %6.2f s, best %6.2f s  (rounds: %s)\n' "$s" "$sl" "${serial[*]}"
