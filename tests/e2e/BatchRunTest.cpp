@@ -245,9 +245,15 @@ TEST_F(BatchRun, WhatCannotRunFailsItsOwnRowAndTheOthersRun) {
     EXPECT_EQ(run.value(QStringLiteral("name")).toString(), rows[i].name);
     EXPECT_EQ(run.value(QStringLiteral("outcome")).toString(), rows[i].outcome) << i;
     EXPECT_EQ(run.value(QStringLiteral("reason")).toString(), rows[i].reason) << i;
+    // Counts a run did not learn are unknown, not zero.
+    const bool counted = rows[i].outcome == QLatin1String("succeeded");
+    EXPECT_EQ(run.value(QStringLiteral("linesRead")).isNull(), !counted) << i;
     const QStringList row = summaryRow(batch.out, rows[i].name);
     ASSERT_FALSE(row.isEmpty()) << qPrintable(batch.out);
     EXPECT_EQ(row[1], rows[i].outcome);
+    if (!counted) {
+      EXPECT_EQ(row.mid(2, 2), (QStringList{"-", "-"})) << qPrintable(batch.out);
+    }
     if (!rows[i].reason.isEmpty()) {
       EXPECT_TRUE(batch.out.contains(QStringLiteral("\n    ") + rows[i].reason + QLatin1Char('\n')))
           << qPrintable(batch.out);
