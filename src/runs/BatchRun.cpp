@@ -199,9 +199,13 @@ void BatchRun::ChildEnded(Child *child, int exitCode, bool crashed) {
     QString why = child->lastError;
     if (why.startsWith(QLatin1String("kestrum-cli: ")))
       why = why.mid(13);
-    run.reason = !why.isEmpty() ? why
-                 : crashed      ? QStringLiteral("the run crashed")
-                                : QStringLiteral("the run ended with exit code %1").arg(exitCode);
+    if (run.outcome == kStopped)
+      run.reason = QStringLiteral("the run was stopped before its analyser started");
+    else if (!why.isEmpty())
+      run.reason = why;
+    else
+      run.reason = crashed ? QStringLiteral("the run crashed")
+                           : QStringLiteral("the run ended with exit code %1").arg(exitCode);
   } else if (exitCode != 0 && run.outcome == QLatin1String("succeeded")) {
     // The analyser made the report, but something on the way went wrong.
     run.outcome = kFailed;

@@ -359,10 +359,11 @@ TEST_F(BatchRun, RunsWaitForEachOtherOnlyWhereTheyMeet) {
             QStringLiteral("100"));
 }
 
-// SIGTERM to the batch stops every run under way, starts no other, keeps
-// every old report and leaves nothing behind; the summary says so.
+// SIGTERM to the batch stops every run under way (two analysers, and a run
+// that waits for one of their reports), starts no other, keeps every old
+// report and leaves nothing behind; the summary says how each stopped.
 TEST_F(BatchRun, SigtermStopsEveryRunAndKeepsTheOldReports) {
-  const QStringList names{"North", "South", "West"};
+  const QStringList names{"North", "South", "Twin", "West"};
   QStringList profiles;
   for (const QString &name : names)
     profiles << makeProfile(name, 0, 100);
@@ -370,14 +371,20 @@ TEST_F(BatchRun, SigtermStopsEveryRunAndKeepsTheOldReports) {
   QList<QByteArray> oldReports;
   for (const QString &name : names)
     oldReports << bytesOf(report(name));
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < 4; ++i)
     blockLog(profiles[i], names[i]);
+  ASSERT_EQ(set(profiles[2], {QStringLiteral("OutFile=./North.html")}), 0);
 
   const auto batch = start(QStringList{QStringLiteral("run")} + profiles +
-                           QStringList{QStringLiteral("--jobs"), QStringLiteral("2")});
+                           QStringList{QStringLiteral("--jobs"), QStringLiteral("3")});
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        return QString::fromUtf8(batch->peek(1 << 16)).count(QLatin1String("running Analog")) ==
+        batch->setReadChannel(QProcess::StandardError);
+        const bool twinWaits = QString::fromUtf8(batch->peek(1 << 16))
+                                   .contains(QLatin1String("Twin: kestrum-cli: waiting"));
+        batch->setReadChannel(QProcess::StandardOutput);
+        return twinWaits &&
+               QString::fromUtf8(batch->peek(1 << 16)).count(QLatin1String("running Analog")) ==
                    2 &&
                processesOnTheFolder().size() >= 2;
       },
@@ -391,8 +398,16 @@ TEST_F(BatchRun, SigtermStopsEveryRunAndKeepsTheOldReports) {
   const QString out = QString::fromUtf8(batch->readAllStandardOutput());
   for (const QString &name : names)
     EXPECT_EQ(summaryRow(out, name).value(1), QStringLiteral("stopped")) << qPrintable(out);
-  EXPECT_TRUE(out.contains(QLatin1String("the batch was stopped before this run began")));
-  for (int i = 0; i < 3; ++i)
+  const qsizetype twin = out.indexOf(QLatin1String("\nTwin "));
+  const qsizetype west = out.indexOf(QLatin1String("\nWest "));
+  ASSERT_TRUE(twin > 0 && west > twin) << qPrintable(out);
+  EXPECT_TRUE(out.mid(twin, west - twin)
+                  .contains(QLatin1String("\n    the run was stopped before its analyser started")))
+      << qPrintable(out);
+  EXPECT_TRUE(
+      out.mid(west).contains(QLatin1String("\n    the batch was stopped before this run began")))
+      << qPrintable(out);
+  for (int i = 0; i < 4; ++i)
     EXPECT_EQ(bytesOf(report(names[i])), oldReports[i]) << qPrintable(names[i]);
   EXPECT_EQ(processesOnTheFolder(), QStringList()) << "an analyser outlived the batch";
   EXPECT_EQ(QDir(folder.path())
