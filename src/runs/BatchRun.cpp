@@ -40,8 +40,9 @@ Result BatchMembersOf(const QStringList &arguments, QList<BatchMember> &members)
       add(argument);
     } else {
       QDir folder(argument);
-      const QStringList files = folder.entryList(
-          {QStringLiteral("*.Kestrum")}, QDir::Files | QDir::Readable | QDir::Hidden, QDir::Name);
+      // An unreadable profile is listed too: its run fails and says why.
+      const QStringList files =
+          folder.entryList({QStringLiteral("*.Kestrum")}, QDir::Files, QDir::Name);
       if (files.isEmpty()) {
         BatchMember none{given.absoluteFilePath(), argument, {}};
         none.run.outcome = kFailed;

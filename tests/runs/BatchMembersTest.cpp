@@ -5,6 +5,7 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -23,9 +24,12 @@ TEST(BatchMembers, FoldersStandForTheirProfilesAndEveryProfileRunsOnce) {
   const QDir root(dir.path());
   for (const char *folder : {"sites", "old", "empty"})
     ASSERT_TRUE(root.mkdir(QLatin1String(folder)));
-  for (const char *file :
-       {"sites/b.Kestrum", "sites/a.Kestrum", "sites/notes.txt", "old/a.Kestrum", "single.Kestrum"})
+  // A hidden file is left out, as the shell's "*" leaves it; an unreadable
+  // profile is a member, whose run is to fail and say why.
+  for (const char *file : {"sites/b.Kestrum", "sites/a.Kestrum", "sites/notes.txt",
+                           "sites/.hidden.Kestrum", "old/a.Kestrum", "single.Kestrum"})
     test::writeAll(root.filePath(QLatin1String(file)), "x");
+  ASSERT_TRUE(QFile::setPermissions(root.filePath(QStringLiteral("sites/b.Kestrum")), {}));
   const auto at = [&](const char *name) { return root.filePath(QLatin1String(name)); };
 
   QList<BatchMember> members;
