@@ -486,6 +486,10 @@ int run(const ParsedCommandLine &args) {
   const QString outcomeFile = qEnvironmentVariable(kBatchOutcomeVariable);
   PrivateRunFiles privateFiles;
   const bool resolverReadsConfig = profile.Settings.UseExternalDns != 0 && !inputs.OfflineMode;
+  // A batch that is gone cannot read this run's lines any more: writing
+  // them must not end the run before it has stopped its analyser.
+  if (!outcomeFile.isEmpty())
+    ::signal(SIGPIPE, SIG_IGN);
   if (!outcomeFile.isEmpty() && !resolverReadsConfig) {
     if (!privateFiles.create(g.ProgramDir))
       return fail(QStringLiteral("cannot write in the program folder %1 (%2)")

@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 
 #include <csignal>
+#include <sys/prctl.h>
 
 namespace kestrum {
 namespace {
@@ -129,6 +130,9 @@ void BatchRun::StartNext() {
     }
     child->process->setProcessEnvironment(environment);
     child->process->setStandardInputFile(QProcess::nullDevice());
+    // A batch that is killed outright takes its runs with it: each gets
+    // SIGTERM, stops its analyser and keeps its old report.
+    child->process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     connect(child->process.get(), &QProcess::readyReadStandardOutput, this,
             [this, raw] { Forward(raw, false, false); });
     connect(child->process.get(), &QProcess::readyReadStandardError, this,

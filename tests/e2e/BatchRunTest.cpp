@@ -360,8 +360,9 @@ TEST_F(BatchRun, RunsWaitForEachOtherOnlyWhereTheyMeet) {
 }
 
 // SIGTERM to the batch stops every run under way (two analysers, and a run
-// that waits for one of their reports), starts no other, keeps every old
-// report and leaves nothing behind; the summary says how each stopped.
+// that waits for the report one of them writes: Twin's or North's, whichever
+// came second), starts no other, keeps every old report and leaves nothing
+// behind; the summary says how each stopped.
 TEST_F(BatchRun, SigtermStopsEveryRunAndKeepsTheOldReports) {
   const QStringList names{"North", "South", "Twin", "West"};
   QStringList profiles;
@@ -377,13 +378,15 @@ TEST_F(BatchRun, SigtermStopsEveryRunAndKeepsTheOldReports) {
 
   const auto batch = start(QStringList{QStringLiteral("run")} + profiles +
                            QStringList{QStringLiteral("--jobs"), QStringLiteral("3")});
+  static const QRegularExpression waits(QStringLiteral("^(Twin|North): kestrum-cli: waiting"),
+                                        QRegularExpression::MultilineOption);
+  QString waiting;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         batch->setReadChannel(QProcess::StandardError);
-        const bool twinWaits = QString::fromUtf8(batch->peek(1 << 16))
-                                   .contains(QLatin1String("Twin: kestrum-cli: waiting"));
+        waiting = waits.match(QString::fromUtf8(batch->peek(1 << 16))).captured(1);
         batch->setReadChannel(QProcess::StandardOutput);
-        return twinWaits &&
+        return !waiting.isEmpty() &&
                QString::fromUtf8(batch->peek(1 << 16)).count(QLatin1String("running Analog")) ==
                    2 &&
                processesOnTheFolder().size() >= 2;
@@ -398,15 +401,17 @@ TEST_F(BatchRun, SigtermStopsEveryRunAndKeepsTheOldReports) {
   const QString out = QString::fromUtf8(batch->readAllStandardOutput());
   for (const QString &name : names)
     EXPECT_EQ(summaryRow(out, name).value(1), QStringLiteral("stopped")) << qPrintable(out);
-  const qsizetype twin = out.indexOf(QLatin1String("\nTwin "));
-  const qsizetype west = out.indexOf(QLatin1String("\nWest "));
-  ASSERT_TRUE(twin > 0 && west > twin) << qPrintable(out);
-  EXPECT_TRUE(out.mid(twin, west - twin)
-                  .contains(QLatin1String("\n    the run was stopped before its analyser started")))
+  // The reason on the line below a row.
+  const auto reasonOf = [&](const QString &name) {
+    const qsizetype row = out.indexOf(QLatin1Char('\n') + name + QLatin1Char(' '));
+    const QString below =
+        out.mid(out.indexOf(QLatin1Char('\n'), row + 1) + 1).section(QLatin1Char('\n'), 0, 0);
+    return below.startsWith(QLatin1String("    ")) ? below.trimmed() : QString();
+  };
+  EXPECT_EQ(reasonOf(waiting), QStringLiteral("the run was stopped before its analyser started"))
       << qPrintable(out);
-  EXPECT_TRUE(
-      out.mid(west).contains(QLatin1String("\n    the batch was stopped before this run began")))
-      << qPrintable(out);
+  EXPECT_EQ(reasonOf(QStringLiteral("West")),
+            QStringLiteral("the batch was stopped before this run began"));
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(bytesOf(report(names[i])), oldReports[i]) << qPrintable(names[i]);
   EXPECT_EQ(processesOnTheFolder(), QStringList()) << "an analyser outlived the batch";
@@ -414,6 +419,39 @@ TEST_F(BatchRun, SigtermStopsEveryRunAndKeepsTheOldReports) {
                 .entryList({QStringLiteral(".analog-*"), QStringLiteral(".*.part-*")},
                            QDir::AllEntries | QDir::Hidden),
             QStringList());
+}
+
+// A batch killed outright (SIGKILL, no chance to pass a signal on) still
+// takes its runs with it: each stops its analyser and keeps its old report.
+TEST_F(BatchRun, AKilledBatchLeavesNoAnalyserRunning) {
+  const QStringList names{"North", "South"};
+  QStringList profiles;
+  for (const QString &name : names)
+    profiles << makeProfile(name, 0, 100);
+  ASSERT_EQ(folder.cli(QStringList{QStringLiteral("run")} + profiles).exitCode, 0);
+  QList<QByteArray> oldReports;
+  for (int i = 0; i < 2; ++i) {
+    oldReports << bytesOf(report(names[i]));
+    blockLog(profiles[i], names[i]);
+  }
+
+  const auto batch = start(QStringList{QStringLiteral("run")} + profiles +
+                           QStringList{QStringLiteral("--jobs"), QStringLiteral("2")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return processesOnTheFolder().size() == 2; }, 20000));
+  batch->kill();
+  ASSERT_TRUE(batch->waitForFinished(10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return processesOnTheFolder().isEmpty(); }, 10000))
+      << qPrintable(processesOnTheFolder().join(QLatin1Char('\n')));
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(bytesOf(report(names[i])), oldReports[i]) << qPrintable(names[i]);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return QDir(folder.path())
+            .entryList({QStringLiteral(".analog-*"), QStringLiteral(".*.part-*")},
+                       QDir::AllEntries | QDir::Hidden)
+            .isEmpty();
+      },
+      5000));
 }
 
 } // namespace
