@@ -11,6 +11,8 @@
 #include "profile/ConfigWriter.h"
 #include "profile/ProfileFile.h"
 #include "profile/ProfileText.h"
+#include "runs/BatchRun.h"
+#include "runs/BatchSummary.h"
 #include "runs/ConfigCheck.h"
 #include "runs/DnsCleanup.h"
 #include "runs/FetchLogs.h"
@@ -32,6 +34,8 @@
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QThread>
 
 #include <csignal>
 #include <cstdio>
@@ -414,11 +418,37 @@ void catchStopSignals() {
   ::sigaction(SIGINT, &action, nullptr);
 }
 
+// A batch member's own command file and analyser messages: in the program
+// folder, where the command file's relative names count from, hidden from
+// the logs' wildcards, and removed when the run ends.
+struct PrivateRunFiles {
+  QTemporaryFile config, messages;
+  bool create(const QString &programDir) {
+    config.setFileTemplate(programDir + QStringLiteral(".analog-XXXXXX.cfg"));
+    messages.setFileTemplate(programDir + QStringLiteral(".analog-messages-XXXXXX.txt"));
+    if (!config.open() || !messages.open())
+      return false;
+    config.close();
+    messages.close();
+    return true;
+  }
+  void remove() {
+    config.remove();
+    messages.remove();
+  }
+};
+
+int runBatch(const ParsedCommandLine &args);
+
 // The run pipeline without windows: the control is created through the
 // registry as the window creates it, and an event loop runs until the run
 // has ended. Succeeds when the run did: the analyser read the logs and left
-// a fresh report, and nothing went wrong on the way.
+// a fresh report, and nothing went wrong on the way. Several profiles (or
+// --jobs, --summary-json) make a batch.
 int run(const ParsedCommandLine &args) {
+  if (args.arguments().size() > 1 || QFileInfo(args.arguments()[0]).isDir() || args.isSet("jobs") ||
+      args.isSet("summary-json"))
+    return runBatch(args);
   ProgramGlobals &g = globals();
   const bool forceOffline = args.isSet("offline"), show = args.isSet("show"),
              noWait = args.isSet("no-wait");
@@ -450,6 +480,23 @@ int run(const ParsedCommandLine &args) {
                        ? QStringLiteral("schedule")
                        : QStringLiteral("cli");
   inputs.WaitForOtherRun = !noWait;
+  // A member of a batch writes its own command file, so it meets the other
+  // runs only on what they really share; not when an outside resolver reads
+  // the program folder's analog.cfg.
+  const QString outcomeFile = qEnvironmentVariable(kBatchOutcomeVariable);
+  PrivateRunFiles privateFiles;
+  const bool resolverReadsConfig = profile.Settings.UseExternalDns != 0 && !inputs.OfflineMode;
+  // A batch that is gone cannot read this run's lines any more: writing
+  // them must not end the run before it has stopped its analyser.
+  if (!outcomeFile.isEmpty())
+    ::signal(SIGPIPE, SIG_IGN);
+  if (!outcomeFile.isEmpty() && !resolverReadsConfig) {
+    if (!privateFiles.create(g.ProgramDir))
+      return fail(QStringLiteral("cannot write in the program folder %1 (%2)")
+                      .arg(g.ProgramDir, privateFiles.config.errorString()));
+    inputs.ConfigFile = privateFiles.config.fileName();
+    inputs.MessagesFile = privateFiles.messages.fileName();
+  }
   ConsoleRunFront front(inputs);
   RunMessages messages;
   ChildProgramStart programs;
@@ -474,8 +521,10 @@ int run(const ParsedCommandLine &args) {
     char bytes[16];
     while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
     }
-    if (pipeline.RunningProgram() == RunPipeline::None)
+    if (pipeline.RunningProgram() == RunPipeline::None) {
+      privateFiles.remove();
       std::_Exit(128 + stopSignal); // waiting or fetching: nothing of the run to keep
+    }
     pipeline.mnuRunStop_Click();
   });
   pipeline.ShowResultAfterRun = show;
@@ -487,6 +536,10 @@ int run(const ParsedCommandLine &args) {
   for (const AnalyserMessage &problem : pipeline.ConfigurationProblemsOfLastRun())
     std::fprintf(stderr, "analog: %s\n", qUtf8Printable(problem.text));
   const RunOutcome &outcome = pipeline.LastOutcome();
+  if (!outcomeFile.isEmpty() && outcome.state != RunOutcome::None)
+    if (Result r = writeFileAtomically(outcomeFile, RunRecordLine(pipeline.LastRecord()).toUtf8());
+        !r.ok())
+      return fail(r.error);
   // Ctrl+C reaches the analyser too, which may end before the run learns
   // of the signal: a run that did not succeed after a signal was stopped.
   if (stopSignal != 0 && outcome.state != RunOutcome::Succeeded)
@@ -501,6 +554,122 @@ int run(const ParsedCommandLine &args) {
               qUtf8Printable(outcome.report.isEmpty() ? QDir::cleanPath(pipeline.ReportPath())
                                                       : outcome.report));
   return kExitOk;
+}
+
+// The most runs a batch keeps going at once.
+constexpr int kMaxJobs = 64;
+
+// The options every run of a batch gets, as given to the batch; usage
+// errors of --period are found here, once, not in every run.
+bool batchRunArguments(const ParsedCommandLine &args, QStringList &forwarded, QString &why) {
+  for (const char *option : {"offline", "show", "no-wait"})
+    if (args.isSet(option))
+      forwarded << QStringLiteral("--") + QLatin1String(option);
+  const QStringList period = args.values("period");
+  if (period.isEmpty())
+    return true;
+  bool ok = false;
+  const int option = period[0].toInt(&ok);
+  if (!ok) {
+    why = QStringLiteral("--period takes an option number 0 to 7.");
+    return false;
+  }
+  if (period.size() == 1 + kPeriodBoxCount)
+    if (const auto problem = CheckPeriodBoxes(
+            option, {period[1], period[2], period[3], period[4], period[5], period[6]})) {
+      why = problem->message;
+      return false;
+    }
+  // Last: its date boxes are taken only when nothing follows them.
+  forwarded << QStringLiteral("--period") << period;
+  return true;
+}
+
+// "run PROFILE... [--jobs N] [--summary-json FILE]": every profile's whole
+// run in a kestrum-cli of its own, N at a time, their lines after the
+// profile's name; then the summary table. A profile that cannot be read is
+// a failed run (recorded as such), not the end of the batch. Exit 0 when
+// every run succeeded; SIGTERM and SIGINT stop every run (exit 128 + signal).
+int runBatch(const ParsedCommandLine &args) {
+  int jobs = QThread::idealThreadCount();
+  if (args.isSet("jobs")) {
+    bool ok = false;
+    jobs = args.value("jobs").toInt(&ok);
+    if (!ok || jobs < 1 || jobs > kMaxJobs)
+      return usage(QStringLiteral("--jobs takes the number of runs at a time, 1 to %1, not \"%2\"")
+                       .arg(kMaxJobs)
+                       .arg(args.value("jobs")));
+  }
+  const QString summaryJson = args.value("summary-json");
+  if (args.isSet("summary-json") && summaryJson.isEmpty())
+    return usage(QStringLiteral("--summary-json takes a file name"));
+  BatchRun::Options options;
+  QString why;
+  if (!batchRunArguments(args, options.runArguments, why))
+    return usage(why);
+
+  QList<BatchMember> members;
+  if (Result r = BatchMembersOf(args.arguments(), members); !r.ok())
+    return fail(r.error);
+  const QString trigger = qEnvironmentVariable("KESTRUM_RUN_TRIGGER") == QLatin1String("schedule")
+                              ? QStringLiteral("schedule")
+                              : QStringLiteral("cli");
+  for (BatchMember &member : members) {
+    if (!member.run.outcome.isEmpty())
+      continue;
+    Profile profile;
+    QString error;
+    if (loadExisting(member.profile, profile, error))
+      continue;
+    member.run.start = QDateTime::currentDateTime();
+    member.run.profile = member.profile;
+    member.run.trigger = trigger;
+    member.run.outcome = QStringLiteral("failed");
+    member.run.reason = error;
+    std::fprintf(stderr, "%s: kestrum-cli: %s\n", qUtf8Printable(member.name),
+                 qUtf8Printable(error));
+    if (Result r = AppendRunRecord(globals().ProgramDir, member.run); !r.ok())
+      std::fprintf(stderr, "kestrum-cli: the run was not recorded: %s\n", qUtf8Printable(r.error));
+  }
+
+  options.program = QCoreApplication::applicationFilePath();
+  options.jobs = jobs;
+  options.printOut = [](const QString &line) {
+    std::printf("%s\n", qUtf8Printable(line));
+    std::fflush(stdout);
+  };
+  options.printErr = [](const QString &line) {
+    std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+  };
+  BatchRun batch(members, options);
+  QEventLoop loop;
+  bool finished = false;
+  QObject::connect(&batch, &BatchRun::Finished, &loop, [&] {
+    finished = true;
+    loop.quit();
+  });
+  catchStopSignals();
+  QSocketNotifier stopRequest(signalPipe[0], QSocketNotifier::Read);
+  QObject::connect(&stopRequest, &QSocketNotifier::activated, &loop, [&] {
+    char bytes[16];
+    while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    batch.Stop(stopSignal);
+  });
+  batch.Start();
+  if (!finished)
+    loop.exec();
+
+  std::fputs(qUtf8Printable(BatchSummaryTable(batch.Members())), stdout);
+  std::fflush(stdout);
+  int status = BatchSucceeded(batch.Members()) ? kExitOk : kExitFailed;
+  if (stopSignal != 0)
+    status = 128 + stopSignal;
+  if (!summaryJson.isEmpty())
+    if (Result r = writeFileAtomically(summaryJson, BatchSummaryJson(batch.Members(), status));
+        !r.ok())
+      return stopSignal != 0 ? status : fail(r.error);
+  return status;
 }
 
 // The download of the profile's logs alone (FTP, FTPS or SFTP), printing
@@ -773,15 +942,22 @@ const std::initializer_list<Command> kCommands = {
      "--period sets the reporting period as the run dialog's option N (0 to 7),\n"
      "with the profile's dates or the ones given.", cfg},
     {"run",
-     {{kProfileArgument},
+     {{{"PROFILE", Arity::OneOrMore, "PROFILE..."}},
       {kOfflineOption, kPeriodOption,
        {"show", nullptr, "open the report after a successful run"},
-       {"no-wait", nullptr, "fail at once while another run goes on"}}},
+       {"no-wait", nullptr, "fail at once while another run goes on"},
+       {"jobs", "N", "run N profiles at a time (default: the processors)", 'j'},
+       {"summary-json", "FILE", "write the summary of the runs as JSON to FILE"}}},
      "Runs the analysis of PROFILE as the window does (download, resolver,\n"
      "analyser) and prints the report's path; --show opens the report. A run\n"
      "that fails exits with 1 and says why; the old report is kept. Another\n"
-     "run of the program folder is waited for (--no-wait: fail at once).\n"
-     "SIGTERM or SIGINT stops the analyser (exit 143 or 130).", run},
+     "run that uses the same profile, report, DNS cache or analog.cfg is\n"
+     "waited for (--no-wait: fail at once). SIGTERM or SIGINT stops the\n"
+     "analyser (exit 143 or 130).\n"
+     "Several profiles (a folder stands for its *.Kestrum) run N at a time,\n"
+     "each with its own command file, their lines after the profile's name,\n"
+     "then a table: profile, outcome, lines read, requests, seconds, report.\n"
+     "Exit 0 only when every run succeeded; a failed one does not stop the others.", run},
     {"fetch",
      {{kProfileArgument},
       {{"accept-certificate", nullptr, "pin the certificate the FTPS server shows"},

@@ -262,7 +262,8 @@ QStringList ConfigLines(const Profile &profile, const ConfigInputs &inputs) {
 }
 
 Result MakeCFG(const Profile &profile, const ConfigInputs &inputs, Messages &messages) {
-  const QString path = inputs.ProgramDir + QStringLiteral("analog.cfg");
+  const QString path =
+      inputs.Path.isEmpty() ? inputs.ProgramDir + QStringLiteral("analog.cfg") : inputs.Path;
   QByteArray bytes;
   for (const QString &line : ConfigLines(profile, inputs))
     bytes += toAnsi(line) + "\r\n";

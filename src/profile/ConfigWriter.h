@@ -16,6 +16,7 @@ struct ConfigInputs {
   bool OfflineMode = false;
   QString TimeSpecs;
   QDateTime Now = QDateTime::currentDateTime();
+  QString Path = {}; // where the file goes; empty: ProgramDir + "analog.cfg"
 };
 
 // "ON" when isIt is -1 (true), "OFF" for every other value.
@@ -31,7 +32,7 @@ QStringList ConfigLines(const Profile &profile, const ConfigInputs &inputs);
 // as it is.
 QString AnalogArgument(const QString &value);
 
-// Writes ProgramDir + "analog.cfg" (Windows-1252, CR LF after every line).
+// Writes ProgramDir + "analog.cfg", or inputs.Path (Windows-1252, CR LF after every line).
 // On any failure it shows "Error creating .cfg file" (critical, "Internal
 // Error") and returns; a read-only analog.cfg is left unchanged. The result
 // carries the system's reason for a caller that can show more than the box.

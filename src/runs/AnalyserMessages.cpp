@@ -77,8 +77,12 @@ QList<AnalyserMessage> ConfigurationProblems(const QList<AnalyserMessage> &messa
 }
 
 QString LastRunOutput(const QString &programDir) {
+  return AnalyserOutputIn(programDir + QLatin1String(kAnalyserMessagesFile));
+}
+
+QString AnalyserOutputIn(const QString &file) {
   QByteArray bytes;
-  if (!readSmallFile(programDir + QLatin1String(kAnalyserMessagesFile), 4 << 20, bytes).ok())
+  if (!readSmallFile(file, 4 << 20, bytes).ok())
     return {};
   return QString::fromLocal8Bit(bytes);
 }

@@ -35,6 +35,8 @@ inline constexpr const char *kAnalyserMessagesFile = "analog-messages.txt";
 
 // What the last run wrote to standard error (empty when there is no such file).
 QString LastRunOutput(const QString &programDir);
+// What a run wrote to standard error into file (empty when there is none).
+QString AnalyserOutputIn(const QString &file);
 
 // The messages of the last run (none when there is no such file).
 QList<AnalyserMessage> LastRunMessages(const QString &programDir);

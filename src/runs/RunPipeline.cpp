@@ -111,6 +111,18 @@ int32_t RunPipeline::Elapsed() const {
   return ElapsedSince(runStart_, services_.clock->SecondsSinceMidnight());
 }
 
+QString RunPipeline::ConfigPath() const {
+  const RunInputs inputs = services_.front->Inputs();
+  return inputs.ConfigFile.isEmpty() ? inputs.ProgramDir + QStringLiteral("analog.cfg")
+                                     : inputs.ConfigFile;
+}
+
+QString RunPipeline::MessagesPath() const {
+  const RunInputs inputs = services_.front->Inputs();
+  return inputs.MessagesFile.isEmpty() ? inputs.ProgramDir + QLatin1String(kAnalyserMessagesFile)
+                                       : inputs.MessagesFile;
+}
+
 QString RunPipeline::ReportPath() const {
   const QString &outFile = profile_.Settings.OutFile;
   if (QDir::isAbsolutePath(outFile))
@@ -182,7 +194,7 @@ void RunPipeline::BeginRun() {
   busy_ = true;
   runStartTime_ = QDateTime::currentDateTime();
   stopping_ = false;
-  waitAnnounced_ = false;
+  announcedWait_ = {};
   downloadFailure_.clear();
   staging_ = {};
   outcome_ = {};
@@ -224,6 +236,7 @@ void RunPipeline::RecordRun() {
   }
   entry.seconds = Elapsed();
   entry.report = outcome_.report.isEmpty() ? QDir::cleanPath(ReportPath()) : outcome_.report;
+  record_ = entry;
   if (Result r = AppendRunRecord(inputs.ProgramDir, entry); !r.ok())
     qWarning("Kestrum: the run was not recorded: %s", qUtf8Printable(r.error));
 }
@@ -269,18 +282,26 @@ void RunPipeline::DoRun(bool NoCFG) {
   }
   probe.close();
   lock_ = std::make_unique<RunLock>(inputs.ProgramDir);
-  TakeLockThenRun(NoCFG);
+  // First what the run reads and writes before the analyser's command file
+  // says more: the profile (its downloads) and a shared command file.
+  QList<ResourceClaim> claims;
+  if (!inputs.ProfileName.isEmpty())
+    claims << ClaimOn(RunResource::Profile, inputs.ProfileName);
+  if (inputs.ConfigFile.isEmpty())
+    claims << ClaimOn(RunResource::CommandFile, ConfigPath());
+  TakeLocksThen(claims, [this, NoCFG] { RunLocked(NoCFG); });
 }
 
-// Another run of the folder (this program's or another one's) shares
-// analog.cfg, the report and the DNS cache: wait for it to end.
-void RunPipeline::TakeLockThenRun(bool NoCFG) {
+// Another run (of this program or another one) that claims one of the
+// same resources is waited for.
+void RunPipeline::TakeLocksThen(const QList<ResourceClaim> &claims,
+                                const std::function<void()> &next) {
   const RunInputs inputs = services_.front->Inputs();
-  switch (lock_->TryTake(inputs.ProfileName)) {
+  switch (lock_->TryTake(claims, inputs.ProfileName)) {
   case RunLock::Try::Taken:
     lockRetry_.stop();
     lockRetry_.disconnect();
-    RunLocked(NoCFG);
+    next();
     return;
   case RunLock::Try::Failed:
     FailRun({QStringLiteral("Kestrum cannot lock the program folder %1 (%2)")
@@ -290,17 +311,25 @@ void RunPipeline::TakeLockThenRun(bool NoCFG) {
   }
   const QString holder = lock_->Holder();
   const QString other = holder.isEmpty() ? QStringLiteral("another profile") : holder;
+  const ResourceClaim &blocking = lock_->Blocking();
+  const bool commandFile = blocking.kind == RunResource::CommandFile;
   if (!inputs.WaitForOtherRun) {
-    FailRun({QStringLiteral("the run of %1 is using the program folder %2")
-                 .arg(other, inputs.ProgramDir)});
+    FailRun(
+        {commandFile
+             ? QStringLiteral("the run of %1 is using the program folder %2")
+                   .arg(other, inputs.ProgramDir)
+             : QStringLiteral("the run of %1 is using %2").arg(other, DescribeClaim(blocking))});
     return;
   }
-  if (!waitAnnounced_) {
-    waitAnnounced_ = true;
-    services_.front->ShowWaiting(QStringLiteral("waiting for the run of %1 to end").arg(other));
+  if (!(announcedWait_ == blocking)) {
+    announcedWait_ = blocking;
+    services_.front->ShowWaiting(QStringLiteral("waiting for the run of %1 to end (both use %2)")
+                                     .arg(other, DescribeClaim(blocking)));
   }
   if (!lockRetry_.isActive()) {
-    QObject::connect(&lockRetry_, &QTimer::timeout, [this, NoCFG] { TakeLockThenRun(NoCFG); });
+    lockRetry_.disconnect();
+    QObject::connect(&lockRetry_, &QTimer::timeout,
+                     [this, claims, next] { TakeLocksThen(claims, next); });
     lockRetry_.start();
   }
 }
@@ -321,15 +350,30 @@ void RunPipeline::RunLocked(bool NoCFG) {
       return; // stopped while the download ran
   }
   if (!NoCFG) {
-    const Result written = MakeCFG(
-        profile_, {inputs.ProgramDir, inputs.OfflineMode, inputs.TimeSpecs}, *services_.messages);
+    ConfigInputs config{inputs.ProgramDir, inputs.OfflineMode, inputs.TimeSpecs};
+    config.Path = ConfigPath();
+    const Result written = MakeCFG(profile_, config, *services_.messages);
     if (!written.ok()) {
       // The writer has said why; the analyser would read an old file.
       FailRun({written.error}, false);
       return;
     }
   }
+  // Then what the command file makes the run write: the report and the DNS
+  // cache (which an outside resolver writes too).
+  const bool resolver = s.UseExternalDns != 0 && !inputs.OfflineMode;
+  QList<ResourceClaim> outputs;
+  if (Result read = ClaimsOfCommandFile(ConfigPath(), inputs.ProgramDir, resolver, outputs);
+      !read.ok()) {
+    FailRun({read.error});
+    return;
+  }
+  TakeLocksThen(outputs, [this] { RunWithOutputsLocked(); });
+}
 
+void RunPipeline::RunWithOutputsLocked() {
+  const ProfileSettings &s = profile_.Settings;
+  const RunInputs inputs = services_.front->Inputs();
   if (s.UseExternalDns == 0 || inputs.OfflineMode) {
     StartAnalog();
     return;
@@ -367,16 +411,20 @@ void RunPipeline::StartAnalog() {
   services_.front->SetPanelText(QStringLiteral("Main"), QStringLiteral("running Analog..."));
   // What the analyser writes to standard error is kept for the user (and
   // read for the run's outcome); the file holds that of the last run.
-  const QString messages = programDir + QLatin1String(kAnalyserMessagesFile);
+  const QString messages = MessagesPath();
   QFile::remove(messages); // a terminal window keeps none: no stale ones either
   // A command file the run cannot read (its includes past the reader's
   // bounds, say) is no file to start the analyser on.
-  if (Result read = StageReport(programDir + QStringLiteral("analog.cfg"), programDir, staging_);
-      !read.ok()) {
+  if (Result read = StageReport(ConfigPath(), programDir, staging_); !read.ok()) {
     FailRun({read.error});
     return;
   }
-  const QStringList arguments = staging_.arguments << QLatin1String(kLogSummaryArgument);
+  // The launcher reads the command file its first argument names instead
+  // of the program folder's analog.cfg.
+  QStringList arguments;
+  if (!services_.front->Inputs().ConfigFile.isEmpty())
+    arguments << QStringLiteral("+g") + ConfigPath();
+  arguments << staging_.arguments << QLatin1String(kLogSummaryArgument);
   if (!StartProgram(analyser, arguments, programDir,
                     WindowStyleFor(profile_.Settings.ShowAnalogWindow),
                     QStringLiteral("Analog logfile analyzer"), messages))
@@ -471,7 +519,7 @@ QStringList RunPipeline::AnalyserFailures() {
     else if (exit->code != 0)
       reasons << QStringLiteral("the analyser ended with exit code %1").arg(exit->code);
   }
-  const QString output = LastRunOutput(services_.front->Inputs().ProgramDir);
+  const QString output = AnalyserOutputIn(MessagesPath());
   outcome_.counts = SummariseAnalyserOutput(output);
   const AnalyserRunSummary &counts = outcome_.counts;
   if (!counts.fatalError.isEmpty())
@@ -506,7 +554,7 @@ void RunPipeline::AnalyserEnded() {
   analyserFinished_ = true;
   outcome_.report = staging_.reportPath;
   // Configuration warnings are not to go unseen.
-  problems_ = ConfigurationProblems(LastRunMessages(front.Inputs().ProgramDir));
+  problems_ = ConfigurationProblems(ParseAnalyserMessages(AnalyserOutputIn(MessagesPath())));
   if (const QStringList reasons = AnalyserFailures(); !reasons.isEmpty()) {
     FailRun(reasons);
     return;

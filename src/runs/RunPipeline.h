@@ -4,6 +4,7 @@
 #include "FtpDownload.h"
 #include "ReportStaging.h"
 #include "RunLock.h"
+#include "RunRecord.h"
 
 #include "platform/Automation.h"
 #include "platform/Messages.h"
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace kestrum {
@@ -32,7 +34,13 @@ struct RunInputs {
   bool NoFinishAnnounce = false;
   QString TimeSpecs;
   QString ProfileName;         // named to a run that waits for this one
-  bool WaitForOtherRun = true; // false: a run that finds the folder busy fails at once
+  bool WaitForOtherRun = true; // false: a run that finds a resource busy fails at once
+  // The command file the run writes and the analyser reads, and the file
+  // that keeps what the analyser writes to standard error. Empty: the
+  // program folder's analog.cfg and analyser messages, which the run then
+  // claims; a run with files of its own meets no other run on them.
+  QString ConfigFile;
+  QString MessagesFile;
   QString Trigger = QStringLiteral("window"); // what started the run, for the run record
 };
 
@@ -112,8 +120,9 @@ int32_t ElapsedSince(int32_t start, double now);
 // handler. The outside programs are started as children without waiting;
 // their end comes back through the control's CheckedAppEnd event, which the
 // host passes to Tellurix_CheckedAppEnd; the started program's handle then
-// tells how it ended. One run at a time per program folder (RunLock); the
-// report is staged and replaces the old one only when the run succeeded.
+// tells how it ended. A run waits for another one only where they would
+// meet (RunLock: the profile, the command file, the report, the DNS cache);
+// the report is staged and replaces the old one only when the run succeeded.
 class RunPipeline {
 public:
   enum Program : int32_t { None = 0, Analyser = 1, Resolver = 2 };
@@ -145,6 +154,11 @@ public:
   // A run is waiting for the folder or running a program.
   bool Busy() const { return busy_; }
   const RunOutcome &LastOutcome() const { return outcome_; }
+  // The run record's entry of the last run that got under way.
+  const RunRecordEntry &LastRecord() const { return record_; }
+  // The command file and the analyser's messages file of a run.
+  QString ConfigPath() const;
+  QString MessagesPath() const;
 
   bool ShowResultAfterRun = false;
   int32_t RunningProgram() const { return runningProgram_; }
@@ -156,8 +170,11 @@ public:
 
 private:
   void SetPanels(const QString &main, const QString &status);
-  void TakeLockThenRun(bool NoCFG);
+  // Takes the claims (waiting for other runs as the inputs say), then goes
+  // on with next.
+  void TakeLocksThen(const QList<ResourceClaim> &claims, const std::function<void()> &next);
   void RunLocked(bool NoCFG);
+  void RunWithOutputsLocked();
   bool Watch(const QString &programPath, Program program);
   bool StartProgram(const QString &program, const QStringList &args, const QString &programDir,
                     WindowStyle style, const QString &failureText, const QString &errorLog);
@@ -184,8 +201,9 @@ private:
   QString downloadFailure_;
   bool busy_ = false;
   bool stopping_ = false;
-  bool waitAnnounced_ = false;
   RunOutcome outcome_;
+  RunRecordEntry record_;
+  ResourceClaim announcedWait_;
   int32_t runStart_ = 0;
   QDateTime runStartTime_; // the wall clock's time at the start, for the run record
   int32_t runningProgram_ = None;

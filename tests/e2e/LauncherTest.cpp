@@ -4,6 +4,7 @@
 #include "ProgramFolderCopy.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,27 @@ TEST(Launcher, UsesOnlyItsOwnFoldersConfigurationWhereverItIsStarted) {
   // The template's "./" log name is found although the caller stood elsewhere.
   EXPECT_TRUE(settings.contains(QStringLiteral("Reading logfiles:\n  ./SampleAccess.log\n")));
   EXPECT_FALSE(settings.contains(QStringLiteral("cannot open that file"))) << qPrintable(settings);
+}
+
+// A run with a command file of its own names it first: the launcher then
+// reads that one instead of analog.cfg (which another run may be writing).
+TEST(Launcher, AFirstCommandFileArgumentReplacesTheFoldersOwn) {
+  ProgramFolderCopy folder;
+  ASSERT_TRUE(folder.ok());
+  ASSERT_EQ(folder.cli({QStringLiteral("cfg"), folder.defaultTemplate()}).exitCode, 0);
+  const QString own = folder.file(QStringLiteral(".analog-own.cfg"));
+  ASSERT_TRUE(QFile::rename(folder.file(QStringLiteral("analog.cfg")), own));
+  ASSERT_TRUE(writeText(folder.file(QStringLiteral("analog.cfg")), "LOGFILE ./other.log\n"));
+
+  const auto run =
+      folder.analyser({QStringLiteral("+g") + own, QStringLiteral("-settings")}, QDir::rootPath());
+  ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+  const QString settings = run.out + run.err;
+  static const QRegularExpression readFiles(
+      QStringLiteral("Configuration files read:\n((?:  [^\n]*\n)*)"));
+  EXPECT_EQ(readFiles.match(settings).captured(1), QStringLiteral("  ") + own + '\n')
+      << qPrintable(settings);
+  EXPECT_FALSE(settings.contains(QLatin1String("other.log"))) << qPrintable(settings);
 }
 
 } // namespace
