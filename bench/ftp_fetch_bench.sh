@@ -86,11 +86,18 @@ same_as_server() {
 }
 sent_bytes > /dev/null # the rounds above
 first_bytes=$( (timed "$cli" fetch "$profile" > /dev/null); sent_bytes)
-unchanged_time=$(timed_keeping_local "$cli" fetch "$profile"); same_as_server unchanged
-unchanged_bytes=$(sent_bytes)
-head -c $((1 << 20)) /dev/urandom >> "$work/srv/logs/log1.log" # every log is a link to it
-grown_time=$(timed_keeping_local "$cli" fetch "$profile"); same_as_server grown
-grown_bytes=$(sent_bytes)
+# Each round: once with nothing changed, then once after 1 MB more was
+# appended to every log; the best time counts, the bytes of the last round.
+unchanged_times=() grown_times=()
+for _ in $(seq "$rounds"); do
+  unchanged_times+=("$(timed_keeping_local "$cli" fetch "$profile")"); same_as_server unchanged
+  unchanged_bytes=$(sent_bytes)
+  head -c $((1 << 20)) /dev/urandom >> "$work/srv/logs/log1.log" # every log is a link to it
+  grown_times+=("$(timed_keeping_local "$cli" fetch "$profile")"); same_as_server grown
+  grown_bytes=$(sent_bytes)
+done
+unchanged_time=$(best "${unchanged_times[@]}")
+grown_time=$(best "${grown_times[@]}")
 curl_grown_time=$(timed curl -s "${curl_args[@]}"); same_as_server "curl, grown"
 curl_grown_bytes=$(sent_bytes)
 
