@@ -316,8 +316,9 @@ bool FtpDownload::DoDownload() {
     return false;
   }
   const QString local = localFolder_ + name;
-  // An existing file is kept, or (when overwriting) replaced by the GET's
-  // rename once the new copy is whole: until then the old one stays.
+  // An existing file is kept, or (when overwriting) brought up to date by
+  // the GET, which fetches only what changed and renames the new copy over
+  // it once whole: until then the old one stays.
   if (!isTrue(settings_.FtpOverwriteLocal) && existsLocally(local))
     return false;
   Downloader_.Execute(QStringLiteral("GET ") + settings_.FtpRemoteDir + name + QLatin1Char(' ') +
