@@ -342,12 +342,6 @@ void RemoteSession::get(const QString &path, qint64 offset, Sink sink, Done done
     // before RETR instead.
     prequote_ = curl_slist_append(nullptr, "REST " + QByteArray::number(offset));
     curl_easy_setopt(curl_, CURLOPT_PREQUOTE, prequote_);
-    // libcurl 7.88 then watches no socket until the data connection's
-    // happy-eyeballs timer ends (200 ms by default), however soon the reply
-    // to REST is there. The data connection goes to the one address the
-    // server named, so there is no other address to wait for.
-    if (connected_)
-      curl_easy_setopt(curl_, CURLOPT_HAPPY_EYEBALLS_TIMEOUT_MS, 1L);
   }
   run(urlOf(settings_, target, false), [this, offset, done](CURLcode rc) {
     sink_ = {};

@@ -215,4 +215,49 @@ TEST(FetchChangedFallback, ServerWithoutSizeTimeOrRestFetchesTheWholeFile) {
   }
 }
 
+// Over FTPS (vsftpd, every connection protected) a grown log is resumed
+// and an unchanged one left alone as well.
+TEST(FetchChangedFtps, AGrownLogIsResumedAndAnUnchangedOneLeftAlone) {
+  if (const QString why = FtpsTestServer::missing(); !why.isEmpty())
+    GTEST_SKIP() << why.toStdString();
+  QTemporaryDir work;
+  const QString local = work.path() + "/local/", program = work.path() + "/program/";
+  QDir(work.path()).mkpath("local");
+  QDir(work.path()).mkpath("program");
+  FtpsTestServer server;
+  ASSERT_TRUE(server.started());
+  const QString remote = server.logs() + "access.log";
+  writeAll(remote, sampleBytes(100000, 7));
+  setModified(remote, T0);
+  ProfileSettings s;
+  s.FtpEnabled = kTrue16;
+  s.FtpServer = QStringLiteral("ftps://127.0.0.1");
+  s.FtpPort = QString::number(server.port());
+  s.FtpUser = QString::fromLatin1(FtpsTestServer::kUser);
+  s.FtpPassword = QString::fromLatin1(FtpsTestServer::kPassword);
+  s.FtpRemoteDir = QStringLiteral("/logs/");
+  s.FtpRemoteFiles = QStringLiteral("*.log");
+  s.FtpOverwriteLocal = kTrue16;
+  s.FtpTimeout = 10;
+  s.ProfileDir = local;
+  FetchTrust trust;
+  trust.acceptCertificate = true;
+  ASSERT_EQ(fetchLogs(s, program, trust).outcome, DownloadOutcome::Finished);
+
+  const QByteArray grown = sampleBytes(180000, 7);
+  writeAll(remote, grown);
+  setModified(remote, T0 + 60);
+  const Fetch again = fetchLogs(s, program, trust);
+  EXPECT_EQ(again.outcome, DownloadOutcome::Finished) << again.all().toStdString();
+  EXPECT_EQ(readAll(local + "access.log"), grown);
+  EXPECT_TRUE(again.all().contains("access.log: resumed at 100000 bytes, 78.1 KiB new in"))
+      << again.all().toStdString();
+
+  const Fetch unchanged = fetchLogs(s, program, trust);
+  EXPECT_EQ(unchanged.outcome, DownloadOutcome::Finished);
+  EXPECT_TRUE(unchanged.said("access.log: unchanged, not fetched"))
+      << unchanged.all().toStdString();
+  EXPECT_EQ(readAll(local + "access.log"), grown);
+}
+
 } // namespace
