@@ -116,7 +116,9 @@ public:
   }
 
   // hostile: the server lists a file "dotdot-NAME" as "../NAME".
-  explicit SftpTestServer(bool hostile = false)
+  // sentLog: where sftp-server logs each file it closed with the bytes it
+  // read from it (its INFO log).
+  explicit SftpTestServer(bool hostile = false, const QString &sentLog = {})
       : oldHome_(qgetenv("HOME")), oldAgent_(qgetenv("SSH_AUTH_SOCK")) {
     qunsetenv("SSH_AUTH_SOCK"); // the user's own agent is never asked
     for (const char *folder : {"home/.ssh", "server", "logs"})
@@ -131,6 +133,8 @@ public:
                      serverFile("authorized_keys")};
     if (hostile)
       args << QStringLiteral("--hostile");
+    if (!sentLog.isEmpty())
+      args << QStringLiteral("--sent-log") << sentLog;
     server_ = std::make_unique<TestServerProcess>(
         QStringLiteral(KESTRUM_TESTS_DIR "/sftp_test_server.py"), args);
   }

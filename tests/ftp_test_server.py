@@ -13,6 +13,11 @@ Prints "PORT <n>" once it listens, then serves until killed.
   --cut NAME             RETR NAME sends half the file and reports success
   --grow NAME            the first RETR NAME appends a line to it once sent
   --slow NAME            RETR NAME sends 64 KiB a second
+  --without CMD          CMD (SIZE, MDTM, REST, ...) is answered 502, as by a
+                         server that lacks it; may be given more than once
+  --sent-log FILE        appends "NAME OFFSET BYTES" to FILE for every RETR:
+                         the offset it started at (REST) and the bytes of
+                         file data sent
 """
 import argparse
 import logging
@@ -40,6 +45,8 @@ def main():
     parser.add_argument("--cut", default="")
     parser.add_argument("--grow", default="")
     parser.add_argument("--slow", default="")
+    parser.add_argument("--without", action="append", default=[])
+    parser.add_argument("--sent-log", default="")
     args = parser.parse_args()
     logging.basicConfig(level=logging.WARNING)
     warnings.filterwarnings("ignore", "write permissions assigned to anonymous user")
@@ -77,15 +84,26 @@ def main():
     def name_of(path):
         return os.path.basename(path)
 
+    lacking = {command.upper() for command in args.without}
+
     class Handler2(Handler):
+        def pre_process_command(self, line, cmd, arg):
+            if cmd.upper() in lacking:
+                self.respond("502 Command not implemented.")
+                return
+            super().pre_process_command(line, cmd, arg)
+
         def ftp_RETR(self, file):
             name = name_of(file)
+            self.retr_name, self.retr_offset = name, self._restart_position
             if name == args.refuse:
                 self.respond("550 Refused for the test.")
                 return
             if name in (args.stall, args.cut, args.slow):
                 with open(file, "rb") as f:
+                    f.seek(self._restart_position)
                     data = f.read()
+                self._restart_position = 0
                 if name == args.slow:
                     self.push_dtp_data(SlowProducer(data), isproducer=True, file=None, cmd="RETR")
                     return file
@@ -124,8 +142,17 @@ def main():
                 os._exit(3)
             return n
 
+    class CountingDTP(DyingDTP):
+        def close(self):
+            if args.sent_log and self.cmd == "RETR" and not getattr(self, "logged", False):
+                self.logged = True
+                control = self.cmd_channel
+                with open(args.sent_log, "a") as f:
+                    f.write(f"{control.retr_name} {control.retr_offset} {self.tot_bytes_sent}\n")
+            super().close()
+
     Handler.authorizer = authorizer
-    Handler.dtp_handler = DyingDTP
+    Handler.dtp_handler = CountingDTP
     Handler.banner = "test server ready"
     Handler.auth_failed_timeout = 0.1
     server = FTPServer(("127.0.0.1", 0), Handler)

@@ -9,6 +9,9 @@ connections, then serves until killed (sshd goes with it).
   --authorized-keys FILE  the public keys that may log in
   --hostile               the SFTP subsystem lists a file "dotdot-NAME"
                           as "../NAME" (a server that lies in its listing)
+  --sent-log FILE         sftp-server logs to FILE each file it closes with the
+                          bytes read from it ('close "PATH" bytes read N ...'):
+                          the bytes of file data sent
 """
 import argparse
 import os
@@ -40,6 +43,7 @@ def main():
     parser.add_argument("--dir", required=True)
     parser.add_argument("--authorized-keys", required=True)
     parser.add_argument("--hostile", action="store_true")
+    parser.add_argument("--sent-log", default="")
     args = parser.parse_args()
 
     host_key = os.path.join(args.dir, "ssh_host_ed25519_key")
@@ -51,6 +55,10 @@ def main():
     if args.hostile:
         subsystem = "/usr/bin/python3 " + os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                        "hostile_sftp_server.py")
+    elif args.sent_log:
+        # sshd runs the subsystem through the user's shell, so the
+        # redirection holds.
+        subsystem = f"{SFTP_SERVER} -e -l INFO 2>>{os.path.abspath(args.sent_log)}"
 
     for _ in range(20):  # another program may take the port between the look and sshd's bind
         port = free_port()

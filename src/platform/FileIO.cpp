@@ -290,6 +290,44 @@ Result ReplacingFile::write(const char *data, qint64 size) {
   return Result::success();
 }
 
+Result ReplacingFile::copyFrom(const QString &source, qint64 length) {
+  if (fd_ < 0)
+    return cannotWrite(path_, EBADF);
+  FileDescriptor from(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+  if (!from.ok())
+    return fail(errno);
+  loff_t at = 0;
+  bool kernelCopy = true;
+  QByteArray buffer;
+  while (at < length) {
+    const size_t want = size_t(std::min<qint64>(length - at, 1 << 30));
+    ssize_t n;
+    if (kernelCopy) {
+      n = ::copy_file_range(from.get(), &at, fd_, nullptr, want, 0);
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        kernelCopy = false; // another file system, or none that copies: through memory
+        continue;
+      }
+    } else {
+      buffer.resize(kCopyChunk);
+      n = ::pread(from.get(), buffer.data(), std::min<size_t>(want, kCopyChunk), at);
+      if (n > 0) {
+        if (!writeAll(fd_, buffer.constData(), n))
+          return fail(errno);
+        at += n;
+      }
+    }
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return fail(errno);
+    if (n == 0)
+      return fail(ENODATA); // the source is shorter than it was
+  }
+  written_ += length;
+  return Result::success();
+}
+
 Result ReplacingFile::commit() {
   if (fd_ < 0)
     return cannotWrite(path_, EBADF);
@@ -314,6 +352,12 @@ Result ReplacingFile::commit() {
       if (::fchmod(fd_, oldMode_ & 07777) != 0)
         return fail(errno);
     }
+  }
+  // Last, as writing and truncating set the time.
+  if (options_.modifiedTime >= 0) {
+    const timespec times[2] = {{0, UTIME_NOW}, {time_t(options_.modifiedTime), 0}};
+    if (::futimens(fd_, times) != 0)
+      return fail(errno);
   }
   const int fd = fd_;
   fd_ = -1;

@@ -32,6 +32,9 @@ struct WriteOptions {
   // and holds an exclusive lock (flock) on it while it is written, so that
   // removeStaleTemporaries can tell one left by a killed process.
   QString temporaryTag;
+  // The modification time (seconds since 1970, UTC) the file has when it
+  // takes its name; -1: the time it was written.
+  qint64 modifiedTime = -1;
 };
 
 // Writes all of data to fd, going on after a signal interrupts a write.
@@ -62,6 +65,10 @@ public:
 
   Result open();
   Result write(const char *data, qint64 size);
+  // Writes the first length bytes of the file source, copied by the file
+  // system where it can (copy_file_range: no bytes through memory, shared
+  // blocks where the file system clones). Fails when source is shorter.
+  Result copyFrom(const QString &source, qint64 length);
   Result commit();
 
 private:

@@ -18,6 +18,8 @@ CurlMulti::CurlMulti(QObject *parent) : QObject(parent) {
   std::call_once(curlInitialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+  nudge_.setSingleShot(true);
+  connect(&nudge_, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0, true); });
   create();
 }
 
@@ -59,6 +61,7 @@ void CurlMulti::closeConnections() {
   curl_multi_cleanup(multi_); // says QUIT on a live FTP connection
   watches_.clear();
   timer_.stop();
+  nudge_.stop();
   create();
 }
 
@@ -110,7 +113,7 @@ void CurlMulti::watch(curl_socket_t socket, int what) {
   arm(w->write, QSocketNotifier::Write, wantWrite, CURL_CSELECT_OUT);
 }
 
-void CurlMulti::act(curl_socket_t socket, int events) {
+void CurlMulti::act(curl_socket_t socket, int events, bool nudged) {
   int running = 0;
   curl_multi_socket_action(multi_, socket, events, &running);
   // libcurl 7.88 may read an FTP passive-mode reply and leave the data
@@ -126,6 +129,26 @@ void CurlMulti::act(curl_socket_t socket, int events) {
       break;
   }
   collect();
+  // libcurl 7.88 sends a command said before RETR (REST, for a GET from an
+  // offset) and then watches no socket until its data connection's
+  // happy-eyeballs timer ends, 200 ms later, however soon the reply is
+  // there. While a transfer runs and no socket is watched, libcurl is woken
+  // after 1, 2, 4 ... 128 ms, then left to its own timer: at most eight
+  // wake-ups for such a wait, none while it watches a socket.
+  if (running > 0 && !watchesAnySocket()) {
+    const int delay = nudged ? nudge_.interval() * 2 : 1;
+    if (delay <= 128)
+      nudge_.start(delay);
+  } else {
+    nudge_.stop();
+  }
+}
+
+bool CurlMulti::watchesAnySocket() const {
+  for (const auto &[socket, w] : watches_)
+    if ((w->read && w->read->isEnabled()) || (w->write && w->write->isEnabled()))
+      return true;
+  return false;
 }
 
 void CurlMulti::collect() {

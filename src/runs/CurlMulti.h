@@ -44,12 +44,16 @@ private:
   static int onSocket(CURL *easy, curl_socket_t socket, int what, void *self, void *);
   static int onTimer(CURLM *, long timeoutMs, void *self);
   void watch(curl_socket_t socket, int what);
-  void act(curl_socket_t socket, int events);
+  // nudged: woken by nudge_, which then waits twice as long next time.
+  void act(curl_socket_t socket, int events, bool nudged = false);
   void collect();
   void create();
+  bool watchesAnySocket() const;
 
   CURLM *multi_ = nullptr;
   QTimer timer_;
+  // Wakes libcurl while a transfer runs and it watches no socket (below).
+  QTimer nudge_;
   std::map<curl_socket_t, std::unique_ptr<Watch>> watches_;
   std::map<CURL *, Finished> transfers_;
   quint64 socketChanges_ = 0; // calls of the socket callback so far

@@ -137,6 +137,8 @@ void FtpDownload::Init() {
   Downloader_.UserName = settings_.FtpUser;
   // A fetched file must be on the disk before its remote copy goes.
   Downloader_.DurableGet = isTrue(settings_.FtpDeleteAfterDownload);
+  // Overwriting brings a local copy up to date: only what changed travels.
+  Downloader_.FetchChangedOnly = isTrue(settings_.FtpOverwriteLocal);
   if (isTrue(settings_.FtpUseProxy))
     Downloader_.Proxy = settings_.FtpProxy;
   Downloader_.CertificatePinFile =
@@ -248,11 +250,11 @@ void FtpDownload::Completed() {
   }
   case DownloadStep::FinishFile:
     if (!deleteAfter) // else the DELETE after the GET
-      view_.FileFetched(progress_.FinishFile(clock_.elapsed()));
+      view_.FileFetched(fetchedLine());
     FileDone();
     break;
   case DownloadStep::GetBeforeDelete:
-    view_.FileFetched(progress_.FinishFile(clock_.elapsed()));
+    view_.FileFetched(fetchedLine());
     DoKill();
     view_.SetCurrentAction(progressText(QStringLiteral("Erasing file")));
     Step = DownloadStep::FinishFile;
@@ -314,8 +316,9 @@ bool FtpDownload::DoDownload() {
     return false;
   }
   const QString local = localFolder_ + name;
-  // An existing file is kept, or (when overwriting) replaced by the GET's
-  // rename once the new copy is whole: until then the old one stays.
+  // An existing file is kept, or (when overwriting) brought up to date by
+  // the GET, which fetches only what changed and renames the new copy over
+  // it once whole: until then the old one stays.
   if (!isTrue(settings_.FtpOverwriteLocal) && existsLocally(local))
     return false;
   Downloader_.Execute(QStringLiteral("GET ") + settings_.FtpRemoteDir + name + QLatin1Char(' ') +
@@ -392,6 +395,17 @@ void FtpDownload::CloseWindow() {
 bool FtpDownload::LetEventsRun() {
   QCoreApplication::processEvents();
   return !closing_;
+}
+
+QString FtpDownload::fetchedLine() {
+  const FtpTransfer::GetResult get = Downloader_.LastGet();
+  switch (get.kind) {
+  case FtpTransfer::GetResult::Kind::Unchanged: return progress_.FinishUnchanged(clock_.elapsed());
+  case FtpTransfer::GetResult::Kind::Resumed:
+    return progress_.FinishResumed(get.kept, get.received, clock_.elapsed());
+  case FtpTransfer::GetResult::Kind::Whole: break;
+  }
+  return progress_.FinishFile(clock_.elapsed());
 }
 
 QString FtpDownload::progressText(const QString &what) const {

@@ -30,7 +30,8 @@ public:
   // The file being fetched: name, bytes of its size, speed and the time the
   // whole download has left (TransferProgress::Text), a few times a second.
   virtual void SetTransferText(const QString & /*text*/) {}
-  // A file arrived whole: its name, size, time and speed.
+  // A file is complete: its name, size, time and speed; or that it was
+  // unchanged, or resumed and with how many new bytes.
   virtual void FileFetched(const QString & /*line*/) {}
 };
 
@@ -129,6 +130,8 @@ private:
   void CloseWindow();
   bool LetEventsRun(); // false when the exchange ended meanwhile
   QString progressText(const QString &what) const;
+  // The line of the file just handled: fetched whole, resumed or unchanged.
+  QString fetchedLine();
 
   const ProfileSettings settings_;
   const QString localFolder_;

@@ -1,13 +1,19 @@
 #include "FtpTransfer.h"
 
+#include "FetchPlan.h"
 #include "RemotePath.h"
 #include "RemoteServer.h"
 #include "RemoteSession.h"
 #include "SshHostKeys.h"
 #include "platform/FileIO.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QUtf8StringView>
+
+#include <cstring>
 
 namespace kestrum {
 
@@ -41,6 +47,14 @@ bool splitGetArguments(const QString &arguments, QString &remote, QString &local
   return true;
 }
 
+// The local file's size and time (-1 when there is none), through a link.
+FileFacts localFacts(const QString &path) {
+  const QFileInfo info(path);
+  if (!info.exists() || !info.isFile())
+    return {};
+  return {info.size(), info.lastModified().toSecsSinceEpoch()};
+}
+
 bool changedBetween(const RemoteFileInfo &before, const RemoteFileInfo &after, qint64 received) {
   if (after.size >= 0 && after.size != received)
     return true;
@@ -54,16 +68,22 @@ struct FtpTransfer::Job {
   QString argument, local;
   SessionSettings settings;
   bool durable;
+  bool changedOnly;
 };
 
 // One GET: the part file and what the server said of the file before.
 struct FtpTransfer::Fetch {
   QString path, local;
   bool durable = true;
+  bool changedOnly = false;
+  bool wholeOnly = false; // resuming failed once: no more attempts
   int attempt = 0;
   RemoteFileInfo before;
+  FetchPlan plan;
+  QByteArray overlap; // the local copy's end, to compare with the first bytes
+  bool mismatch = false;
   std::unique_ptr<ReplacingFile> file;
-  qint64 received = 0;
+  qint64 received = 0; // bytes of this GET, from plan.from on
 };
 
 FtpTransfer::FtpTransfer(QObject *parent)
@@ -80,7 +100,7 @@ FtpTransfer::FtpTransfer(QObject *parent)
         Qt::QueuedConnection);
   });
   connect(session_.get(), &RemoteSession::Received, this, [this](qint64 bytes) {
-    progressDone_ = bytes;
+    progressDone_ = std::max<qint64>(0, bytes - progressBase_);
     if (progressPosted_)
       return;
     progressPosted_ = true;
@@ -116,7 +136,7 @@ bool FtpTransfer::Execute(const QString &command) {
   settings.knownHostsFile = KnownHostsFile.isEmpty() ? userKnownHostsFile() : KnownHostsFile;
   settings.home = QDir::homePath();
   settings.acceptUnknownPeer = AcceptUnknownPeer;
-  Job job{Kind::Cd, argument, {}, settings, DurableGet};
+  Job job{Kind::Cd, argument, {}, settings, DurableGet, FetchChangedOnly};
   if (verb == QLatin1String("CD"))
     job.kind = Kind::Cd;
   else if (verb == QLatin1String("DIR"))
@@ -239,6 +259,7 @@ void FtpTransfer::startNext() {
     fetch->path = job.argument;
     fetch->local = job.local;
     fetch->durable = job.durable;
+    fetch->changedOnly = job.changedOnly;
     runGet(fetch);
     break;
   }
@@ -247,68 +268,132 @@ void FtpTransfer::startNext() {
   }
 }
 
-// The size first (the total of the progress), then the bytes into a part
-// file, then the size again: the part file takes the name only when the
-// server holds as many bytes as arrived.
+// The size first (with the time, when only what changed is fetched), then
+// the bytes into a part file, then the size again: the part file takes the
+// name only when the server holds as many bytes as arrived.
 void FtpTransfer::runGet(const std::shared_ptr<Fetch> &fetch) {
   session_->stat(
-      fetch->path, false,
+      fetch->path, fetch->changedOnly,
       [this, fetch](const TransferError &statError, const RemoteFileInfo &before) {
         if (statError.failed() && !statError.concernsOneFile())
           return finish(statError); // no connection: the GET could not do better
         fetch->before = before;
-        progressTotal_ = before.size;
-        progressDone_ = 0;
+        fetch->plan = {};
+        if (fetch->changedOnly && !fetch->wholeOnly)
+          fetch->plan = planFetch(localFacts(fetch->local), {before.size, before.modified});
+        if (fetch->plan.kind == FetchPlan::Kind::Skip) {
+          fetchedPath_ = session_->resolve(fetch->path);
+          fetchedBytes_ = before.size;
+          lastGet_ = {GetResult::Kind::Unchanged, before.size, 0};
+          return finish({});
+        }
         WriteOptions options;
         options.durable = fetch->durable;
         options.mayWriteInPlace = false;
         options.temporaryTag = kDownloadPartTag;
+        if (fetch->changedOnly)
+          options.modifiedTime = before.modified;
         fetch->file = std::make_unique<ReplacingFile>(fetch->local, options);
-        if (Result r = fetch->file->open(); !r.ok()) {
+        Result r = fetch->file->open();
+        fetch->overlap.clear();
+        if (r.ok() && fetch->plan.kind == FetchPlan::Kind::Resume) {
+          // The part file starts as a copy of the local file; the bytes
+          // that arrive first must equal its end.
+          const FetchPlan &plan = fetch->plan;
+          QFile local(fetch->local);
+          if (local.open(QIODevice::ReadOnly) && local.seek(plan.from))
+            fetch->overlap = local.read(plan.overlap);
+          if (fetch->overlap.size() == plan.overlap)
+            r = fetch->file->copyFrom(fetch->local, plan.from + plan.overlap);
+          if (fetch->overlap.size() != plan.overlap || !r.ok()) {
+            fetch->file.reset(); // the local file changed meanwhile: take it all
+            fetch->wholeOnly = true;
+            return runGet(fetch);
+          }
+        }
+        if (!r.ok()) {
           fetch->file.reset();
           return finish(TransferError::local(r.error));
         }
-        fetch->received = 0;
-        auto sink = [fetch](const char *data, qint64 size) -> QString {
-          if (!fetch->file)
-            return QStringLiteral("the part file is gone");
-          if (Result r = fetch->file->write(data, size); !r.ok())
-            return r.error;
-          fetch->received += size;
-          return {};
-        };
-        session_->get(fetch->path, 0, sink, [this, fetch](const TransferError &error) {
-          if (error.failed()) {
-            fetch->file.reset(); // removes the part file
-            return finish(error);
-          }
-          session_->stat(
-              fetch->path, false,
-              [this, fetch](const TransferError &, const RemoteFileInfo &after) {
-                // A server that cannot tell (no SIZE) is taken at its data's end.
-                if (changedBetween(fetch->before, after, fetch->received)) {
-                  fetch->file.reset();
-                  if (fetch->attempt++ == 0)
-                    return runGet(fetch);
-                  return finish(TransferError::changed(
-                      QStringLiteral(
-                          "%1 changed on the server while it was fetched, twice (%2 bytes "
-                          "received, the server now holds %3); the local copy is kept as it "
-                          "was")
-                          .arg(fetch->path)
-                          .arg(fetch->received)
-                          .arg(after.size)));
-                }
-                if (Result r = fetch->file->commit(); !r.ok()) {
-                  fetch->file.reset();
-                  return finish(TransferError::local(r.error));
-                }
-                fetch->file.reset();
-                fetchedPath_ = session_->resolve(fetch->path);
-                fetchedBytes_ = fetch->received;
-                finish({});
-              });
-        });
+        receive(fetch);
+      });
+}
+
+// Streams the server's bytes from the plan's offset into the part file.
+void FtpTransfer::receive(const std::shared_ptr<Fetch> &fetch) {
+  const FetchPlan &plan = fetch->plan;
+  progressBase_ = plan.from + plan.overlap;
+  progressTotal_ = fetch->before.size >= 0 ? fetch->before.size - progressBase_ : -1;
+  progressDone_ = 0;
+  fetch->received = 0;
+  fetch->mismatch = false;
+  auto sink = [fetch](const char *data, qint64 size) -> QString {
+    if (!fetch->file)
+      return QStringLiteral("the part file is gone");
+    const qint64 compared = std::min(fetch->received, qint64(fetch->overlap.size()));
+    if (const qint64 n = std::min(size, fetch->overlap.size() - compared); n > 0) {
+      if (std::memcmp(data, fetch->overlap.constData() + compared, size_t(n)) != 0) {
+        fetch->mismatch = true;
+        return QStringLiteral("the local copy does not end as the server's file does there");
+      }
+      fetch->received += n;
+      data += n;
+      size -= n;
+    }
+    if (Result r = fetch->file->write(data, size); !r.ok())
+      return r.error;
+    fetch->received += size;
+    return {};
+  };
+  session_->get(fetch->path, plan.from, sink, [this, fetch](const TransferError &error) {
+    // Not the file the local copy began (its end differs, or the server
+    // holds less than that end), or no start at an offset: take it all.
+    const bool resumed = fetch->plan.kind == FetchPlan::Kind::Resume;
+    const bool shortOfOverlap = !error.failed() && fetch->received < fetch->overlap.size();
+    if (resumed && (fetch->mismatch || error.offsetRefused || shortOfOverlap)) {
+      fetch->file.reset();
+      fetch->wholeOnly = true;
+      return runGet(fetch);
+    }
+    if (error.failed()) {
+      fetch->file.reset(); // removes the part file
+      return finish(error);
+    }
+    completeGet(fetch);
+  });
+}
+
+// Asks the size again; the part file takes the name only when the server
+// holds what arrived, else the file is fetched once more.
+void FtpTransfer::completeGet(const std::shared_ptr<Fetch> &fetch) {
+  session_->stat(
+      fetch->path, false, [this, fetch](const TransferError &, const RemoteFileInfo &after) {
+        const qint64 length = fetch->plan.from + fetch->received;
+        // A server that cannot tell (no SIZE) is taken at its data's end.
+        if (changedBetween(fetch->before, after, length)) {
+          fetch->file.reset();
+          if (fetch->attempt++ == 0)
+            return runGet(fetch);
+          return finish(TransferError::changed(
+              QStringLiteral("%1 changed on the server while it was fetched, twice (%2 bytes "
+                             "received, the server now holds %3); the local copy is kept as it "
+                             "was")
+                  .arg(fetch->path)
+                  .arg(length)
+                  .arg(after.size)));
+        }
+        if (Result r = fetch->file->commit(); !r.ok()) {
+          fetch->file.reset();
+          return finish(TransferError::local(r.error));
+        }
+        fetch->file.reset();
+        fetchedPath_ = session_->resolve(fetch->path);
+        fetchedBytes_ = length;
+        const qint64 kept = fetch->plan.from + fetch->plan.overlap;
+        lastGet_ = fetch->plan.kind == FetchPlan::Kind::Resume
+                       ? GetResult{GetResult::Kind::Resumed, kept, length - kept}
+                       : GetResult{GetResult::Kind::Whole, 0, length};
+        finish({});
       });
 }
 

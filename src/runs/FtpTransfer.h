@@ -87,6 +87,15 @@ public:
   // A GET's file reaches the disk before it takes its name. Costly for large
   // files; needed when the remote copy is deleted next.
   bool DurableGet = true;
+  // A GET whose local file exists fetches only what changed: the local and
+  // the remote file are compared by size and time (SIZE and MDTM, or the
+  // SFTP stat). The same → nothing is fetched. Grown, with the local copy's
+  // last 64 KiB equal to the server's bytes there → only the bytes behind
+  // it are fetched and appended to a copy of the local file. Anything else,
+  // or a server that tells no time or cannot start at an offset (no REST)
+  // → the whole file. Every file fetched gets the server's time, so the
+  // next comparison holds. Either way the file takes its name only whole.
+  bool FetchChangedOnly = false;
   // Trust of FTPS and SFTP servers (read when a command starts).
   QString CertificatePinFile; // empty: no certificate is pinned or accepted
   QString KnownHostsFile;     // empty: the user's ~/.ssh/known_hosts
@@ -105,6 +114,15 @@ public:
   // The last failure was about one file only (refused, changed, not
   // written): the session can go on with other files.
   bool FailureConcernsOneFile() const { return oneFile_; }
+
+  // What the last GET that completed did.
+  struct GetResult {
+    enum class Kind { Whole, Unchanged, Resumed };
+    Kind kind = Kind::Whole;
+    qint64 kept = 0;     // Resumed: bytes of the local copy kept
+    qint64 received = 0; // bytes that arrived beyond those kept
+  };
+  GetResult LastGet() const { return lastGet_; }
 
   // The next at most size characters of the last command's response; an
   // empty string once it is all read.
@@ -126,7 +144,8 @@ signals:
   // text says which, with its fingerprint and where it was recorded.
   void PeerAccepted(const QString &text);
   // Bytes of the running GET's file received, of its size on the server
-  // (-1 when the server does not tell).
+  // (-1 when the server does not tell); for a resumed file, of the bytes it
+  // lacked.
   void Progress(qint64 done, qint64 total);
 
 private:
@@ -135,6 +154,8 @@ private:
 
   void startNext();
   void runGet(const std::shared_ptr<Fetch> &fetch);
+  void receive(const std::shared_ptr<Fetch> &fetch);
+  void completeGet(const std::shared_ptr<Fetch> &fetch);
   void runDelete(const QString &path);
   void finish(const TransferError &error, const QString &response = {});
   void post(FtpState state);
@@ -146,6 +167,8 @@ private:
   // The file the last GET fetched (resolved path) and its length.
   QString fetchedPath_;
   qint64 fetchedBytes_ = -1;
+  GetResult lastGet_;
+  qint64 progressBase_ = 0; // bytes of a resumed file that the local copy holds
   qint64 progressDone_ = 0, progressTotal_ = -1;
   bool progressPosted_ = false;
 

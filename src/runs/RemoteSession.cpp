@@ -81,6 +81,7 @@ RemoteSession::~RemoteSession() {
   abort();
   if (curl_)
     curl_easy_cleanup(curl_);
+  curl_slist_free_all(prequote_);
 }
 
 bool RemoteSession::busy() const {
@@ -127,6 +128,7 @@ void RemoteSession::prepare(Op op, const QString &path) {
     curl_ = curl_easy_init();
   else
     curl_easy_reset(curl_);
+  curl_slist_free_all(std::exchange(prequote_, nullptr)); // the handle no longer points to it
   if (!connected_ && !announced_)
     emit StateReached(FtpState::ResolvingHost);
   const bool sftp = settings_.server.protocol == TransferProtocol::Sftp;
@@ -332,12 +334,24 @@ void RemoteSession::get(const QString &path, qint64 offset, Sink sink, Done done
   // Read to the end of the data: a log growing meanwhile is not cut at the
   // size the server announced.
   curl_easy_setopt(curl_, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
-  if (offset > 0)
+  if (offset > 0 && settings_.server.protocol == TransferProtocol::Sftp) {
     curl_easy_setopt(curl_, CURLOPT_RESUME_FROM_LARGE, curl_off_t(offset));
-  run(urlOf(settings_, target, false), [this, done](CURLcode rc) {
+  } else if (offset > 0) {
+    // libcurl's own resume asks for the size first and stops there, and
+    // with IGNORE_CONTENT_LENGTH sends no REST at all: say REST right
+    // before RETR instead.
+    prequote_ = curl_slist_append(nullptr, "REST " + QByteArray::number(offset));
+    curl_easy_setopt(curl_, CURLOPT_PREQUOTE, prequote_);
+  }
+  run(urlOf(settings_, target, false), [this, offset, done](CURLcode rc) {
     sink_ = {};
-    if (rc != CURLE_OK)
-      return done(failure(rc));
+    if (rc != CURLE_OK) {
+      TransferError error = failure(rc);
+      error.offsetRefused = offset > 0 && writeError_.isEmpty() &&
+                            (rc == CURLE_QUOTE_ERROR || rc == CURLE_FTP_COULDNT_USE_REST ||
+                             rc == CURLE_BAD_DOWNLOAD_RESUME || rc == CURLE_RANGE_ERROR);
+      return done(error);
+    }
     if (!sawData_)
       emit StateReached(FtpState::ReceivingResponse);
     done({});

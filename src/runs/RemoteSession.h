@@ -124,6 +124,7 @@ private:
   QString writeError_;
   TransferError trustError_;
   QByteArray lastReply_;
+  curl_slist *prequote_ = nullptr; // commands said right before a GET's RETR
   char errorBuffer_[CURL_ERROR_SIZE] = {};
 };
 

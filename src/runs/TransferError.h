@@ -44,6 +44,9 @@ struct TransferError {
   // The failure concerns one file only (refused, cut off, changed, not
   // written); the session can go on with others.
   bool oneFile = false;
+  // A GET from an offset failed because the server cannot start there (no
+  // REST): the whole file can still be fetched.
+  bool offsetRefused = false;
 
   bool failed() const { return kind != Kind::None; }
   bool concernsOneFile() const { return oneFile; }

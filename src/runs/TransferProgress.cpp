@@ -45,12 +45,27 @@ double TransferProgress::Rate() const {
 }
 
 QString TransferProgress::FinishFile(qint64 nowMs) {
+  return finish(bytesText(done_), nowMs);
+}
+
+QString TransferProgress::FinishResumed(qint64 kept, qint64 received, qint64 nowMs) {
+  done_ = received;
+  return finish(QStringLiteral("resumed at %1 bytes, %2 new").arg(kept).arg(bytesText(received)),
+                nowMs);
+}
+
+QString TransferProgress::FinishUnchanged(qint64 nowMs) {
+  nowMs_ = fileStartMs_ = nowMs;
+  done_ = 0;
+  return name_ + QStringLiteral(": unchanged, not fetched");
+}
+
+QString TransferProgress::finish(const QString &what, qint64 nowMs) {
   nowMs_ = nowMs;
   const qint64 ms = nowMs - fileStartMs_;
   const double rate = ms > 0 ? double(done_) * 1000.0 / double(ms) : 0.0;
-  QString line = QStringLiteral("%1: %2 in %3 s")
-                     .arg(name_, bytesText(done_))
-                     .arg(double(ms) / 1000.0, 0, 'f', 1);
+  QString line =
+      QStringLiteral("%1: %2 in %3 s").arg(name_, what).arg(double(ms) / 1000.0, 0, 'f', 1);
   if (rate > 0)
     line += QStringLiteral(", %1/s").arg(bytesText(qint64(rate)));
   earlierBytes_ += done_;

@@ -16,6 +16,12 @@ public:
   // The file arrived whole: its line ("access.log: 20.0 MiB in 0.4 s,
   // 50.0 MiB/s").
   QString FinishFile(qint64 nowMs);
+  // The file was brought up to date from the kept bytes of its local copy
+  // on, received new bytes arriving ("access.log: resumed at 20971520
+  // bytes, 1.0 MiB new in 0.1 s, 10.0 MiB/s").
+  QString FinishResumed(qint64 kept, qint64 received, qint64 nowMs);
+  // The local copy was up to date ("access.log: unchanged, not fetched").
+  QString FinishUnchanged(qint64 nowMs);
 
   // "access.log: 12.0 MiB of 20.0 MiB, 45.6 MiB/s, about 3 s left" for the
   // file being fetched; the time left counts the files still to come at the
@@ -26,7 +32,9 @@ public:
   bool Due(qint64 nowMs);
 
 private:
-  double Rate() const; // bytes per second over everything fetched so far
+  double Rate() const;
+  QString finish(const QString &what,
+                 qint64 nowMs); // bytes per second over everything fetched so far
 
   QString name_;
   int index_ = 0, count_ = 0;

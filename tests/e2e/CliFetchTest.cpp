@@ -15,6 +15,8 @@
 #include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +158,76 @@ TEST(CliFetchTest, SignalMidTransferNeverLeavesATruncatedFile) {
     EXPECT_EQ(readAll(folder + "/access.log"), sampleBytes(200000, 5));
     EXPECT_TRUE(partFiles(folder).isEmpty());
   }
+}
+
+void setModified(const QString &path, qint64 seconds) {
+  const timespec times[2] = {{time_t(seconds), 0}, {time_t(seconds), 0}};
+  ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+// Killed (SIGKILL) while it brings a grown log up to date: the part file,
+// a copy of the old log with new bytes behind it, never takes the name, so
+// the old copy stays whole. The next fetch removes the part file, resumes
+// and says so.
+TEST(CliFetchTest, KillDuringAResumedFetchLeavesTheOldCopyWhole) {
+  ProgramFolderCopy program;
+  ASSERT_TRUE(program.ok());
+  const QString folder = program.file("fetched");
+  QDir(program.path()).mkdir("fetched");
+  const QString profile = program.file("Fetch.Kestrum");
+  program.cli({"new", profile});
+  const qint64 t0 = 1'700'000'000;
+  const QByteArray old = sampleBytes(256 << 10, 6), grown = sampleBytes((256 << 10) + (1 << 20), 6);
+  writeAll(folder + "/access.log", old);
+  setModified(folder + "/access.log", t0);
+
+  FtpTestServer slow({"--slow", "access.log"});
+  ASSERT_TRUE(slow.started());
+  slow.put("access.log", grown);
+  setModified(slow.logs() + "access.log", t0 + 60);
+  program.cli({"set", profile, "FtpServer=127.0.0.1", "FtpPort=" + QString::number(slow.port()),
+               "FtpRemoteDir=/logs/", "FtpRemoteFiles=*.log", "FtpOverwriteLocal=True",
+               "ProfileDir=fetched/", "FtpTimeout=10"});
+  QProcess fetch;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("KESTRUM_PROGRAM_DIR", program.path());
+  env.insert("KESTRUM_REGISTRY", ProgramFolderCopy::builtProgramDir() + "registry");
+  fetch.setProcessEnvironment(env);
+  fetch.setWorkingDirectory(program.path());
+  fetch.start(ProgramFolderCopy::builtProgramDir() + "kestrum-cli", {"fetch", profile});
+  // The part file grows past the old log's length once the overlap matched.
+  auto partSize = [&] {
+    const QStringList parts = partFiles(folder);
+    return parts.isEmpty() ? qint64(-1) : QFileInfo(folder + "/" + parts.first()).size();
+  };
+  QElapsedTimer clock;
+  clock.start();
+  while (partSize() <= old.size() && clock.elapsed() < 10000)
+    QThread::msleep(20);
+  ASSERT_GT(partSize(), old.size()) << "no resumed bytes arrived";
+  ::kill(pid_t(fetch.processId()), SIGKILL);
+  ASSERT_TRUE(fetch.waitForFinished(10000));
+  EXPECT_EQ(readAll(folder + "/access.log"), old);
+  EXPECT_EQ(QFileInfo(folder + "/access.log").lastModified().toSecsSinceEpoch(), t0);
+
+  FtpTestServer server;
+  ASSERT_TRUE(server.started());
+  server.put("access.log", grown);
+  setModified(server.logs() + "access.log", t0 + 60);
+  program.cli({"set", profile, "FtpPort=" + QString::number(server.port())});
+  const auto next = program.cli({"fetch", profile}, {30000, 0});
+  EXPECT_EQ(next.exitCode, 0) << next.out.toStdString();
+  EXPECT_TRUE(next.out.contains("removed 1 part file(s) left by an interrupted download"));
+  EXPECT_TRUE(next.out.contains("\naccess.log: resumed at 262144 bytes, 1.0 MiB new in "))
+      << next.out.toStdString();
+  EXPECT_EQ(readAll(folder + "/access.log"), grown);
+  EXPECT_TRUE(partFiles(folder).isEmpty());
+
+  // Once more: nothing changed, nothing fetched, and it is said.
+  const auto unchanged = program.cli({"fetch", profile}, {30000, 0});
+  EXPECT_EQ(unchanged.exitCode, 0);
+  EXPECT_TRUE(unchanged.out.contains("\naccess.log: unchanged, not fetched\n"))
+      << unchanged.out.toStdString();
 }
 
 } // namespace

@@ -75,6 +75,32 @@ TEST_F(FileIO, KeepingTheOldTailLeavesItsBytesWhereTheyWere) {
   EXPECT_EQ(readAll(path("f")), "x");
 }
 
+// A file brought up to date: the start of the old copy, then new bytes,
+// under the given time; a source shorter than asked for fails and leaves
+// the old file as it was.
+TEST_F(FileIO, AReplacementCanStartAsACopyAndTakeAGivenTime) {
+  const QByteArray old = kestrum::test::sampleBytes(300000, 1);
+  writeAll(path("log"), old);
+  WriteOptions dated;
+  dated.modifiedTime = 1'700'000'000;
+  {
+    ReplacingFile file(path("log"), dated);
+    ASSERT_TRUE(file.open().ok());
+    ASSERT_TRUE(file.copyFrom(path("log"), 200000).ok());
+    ASSERT_TRUE(file.write("new", 3).ok());
+    ASSERT_TRUE(file.commit().ok());
+  }
+  EXPECT_EQ(readAll(path("log")), old.left(200000) + "new");
+  EXPECT_EQ(QFileInfo(path("log")).lastModified().toSecsSinceEpoch(), 1'700'000'000);
+
+  ReplacingFile tooLong(path("log"), dated);
+  ASSERT_TRUE(tooLong.open().ok());
+  EXPECT_FALSE(tooLong.copyFrom(path("log"), 200004).ok());
+  EXPECT_FALSE(tooLong.commit().ok());
+  EXPECT_EQ(readAll(path("log")), old.left(200000) + "new");
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"log"});
+}
+
 TEST_F(FileIO, MustNotExistRefusesAnyExistingName) {
   WriteOptions create;
   create.mustNotExist = true;

@@ -46,6 +46,18 @@ TEST(TransferProgress, WithoutASizeOrASpeedSaysWhatItKnows) {
   EXPECT_EQ(p.FinishFile(1000), QStringLiteral("y.log: 0 bytes in 0.0 s"));
 }
 
+// A resumed file counts only its new bytes for its speed; an unchanged one
+// says so and takes no time from the next file.
+TEST(TransferProgress, SaysWhatWasResumedOrLeftUnchanged) {
+  TransferProgress p;
+  p.StartFile(QStringLiteral("access.log"), 1, 2, 0);
+  EXPECT_EQ(
+      p.FinishResumed(20 * MiB, 2 * MiB, 1000),
+      QStringLiteral("access.log: resumed at 20971520 bytes, 2.0 MiB new in 1.0 s, 2.0 MiB/s"));
+  p.StartFile(QStringLiteral("error.log"), 2, 2, 1000);
+  EXPECT_EQ(p.FinishUnchanged(5000), QStringLiteral("error.log: unchanged, not fetched"));
+}
+
 TEST(TransferProgress, LongWaitsReadInMinutesAndHours) {
   TransferProgress p;
   p.StartFile(QStringLiteral("big.log"), 1, 1, 0);

@@ -6,6 +6,8 @@
 #include "shell/frmDownload.h"
 #include "shell/frmShowRes.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -75,6 +77,29 @@ TEST(DownloadWindowTest, FetchesShowsResultsAndClosesItself) {
   EXPECT_EQ(readAll(local.path() + "/a.log"), "first");
   EXPECT_EQ(readAll(local.path() + "/b.log"), "kept");
   EXPECT_EQ(readAll(local.path() + "/c.log"), "third");
+}
+
+// Overwriting an up-to-date copy: below the bar the window says it was
+// left alone.
+TEST(DownloadWindowTest, SaysAnUnchangedFileWasNotFetched) {
+  FtpTestServer server({"--user", "webmaster", "--password", "right"});
+  ASSERT_TRUE(server.started());
+  server.put(QStringLiteral("c.log"), "third");
+  QTemporaryDir local;
+  writeAll(local.path() + "/c.log", "third");
+  const QDateTime time = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+  for (const QString &path : {server.logs() + "c.log", local.path() + "/c.log"}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+  }
+  ProfileSettings s = settingsFor(server, local.path());
+  s.FtpOverwriteLocal = kTrue16;
+  frmDownload w(s, local.path(), nullptr, 0);
+  w.show();
+  ASSERT_TRUE(waitUntilClosed(w)) << w.CurrentAction->text().toStdString();
+  EXPECT_EQ(w.Download().Outcome(), DownloadOutcome::Finished);
+  EXPECT_EQ(w.TransferText->text(), "c.log: unchanged, not fetched");
 }
 
 // After an error the window stays open with the text until Cancel.
