@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrum {
@@ -364,12 +365,34 @@ int PageLabelWidth() {
   if (width >= 0 && font == measuredFont)
     return width;
   const QFontMetrics metrics(font);
-  int widest = 0;
+  // Shaping every label costs a good part of the start: the labels are
+  // taken widest first by the sum of their letters' widths (kerning only
+  // narrows a word, the margin covers fonts that widen a pair), and
+  // measured whole until no other can be wider.
+  QHash<QChar, int> letterWidths;
+  QList<std::pair<int, QString>> labels;
   for (const PageDef &page : pageTable())
     forEachRow(page, [&](const PageRow &row) {
-      if (hasLabelOnLeft(row))
-        widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf8(row.label)));
+      if (!hasLabelOnLeft(row))
+        return;
+      const QString label = QString::fromUtf8(row.label);
+      int bound = 0;
+      for (const QChar letter : label) {
+        auto known = letterWidths.find(letter);
+        if (known == letterWidths.end())
+          known = letterWidths.insert(letter, metrics.horizontalAdvance(letter));
+        bound += *known;
+      }
+      labels.append({bound + bound / 10 + 2, label});
     });
+  std::sort(labels.begin(), labels.end(),
+            [](const auto &a, const auto &b) { return a.first > b.first; });
+  int widest = 0;
+  for (const auto &[bound, label] : labels) {
+    if (bound <= widest)
+      break;
+    widest = std::max(widest, metrics.horizontalAdvance(label));
+  }
   measuredFont = font;
   width = widest + 12;
   return width;
