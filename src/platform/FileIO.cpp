@@ -1,6 +1,6 @@
 #include "FileIO.h"
+#include "FileNames.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -98,9 +99,9 @@ QString resolvedTarget(const QString &path) {
 // new random name each call.
 QByteArray temporaryNameBeside(const QString &target, const QString &tag = {}) {
   const QFileInfo info(target);
-  return QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + '.' +
-                           (tag.isEmpty() ? QString() : tag + QLatin1Char('-')) +
-                           QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 36));
+  return bytesOfName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + '.' +
+                     (tag.isEmpty() ? QString() : tag + QLatin1Char('-')) +
+                     QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 36));
 }
 
 // Creates a temporary file beside target exclusively (never through a link);
@@ -136,7 +137,7 @@ bool renameNoReplace(const char *from, const char *to) {
 // only) or a file system that cannot sync folders is passed over: only a
 // failing disk counts.
 bool syncFolderOf(const QByteArray &path) {
-  const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
+  const QByteArray folder = bytesOfName(QFileInfo(nameFromBytes(path)).absolutePath());
   FileDescriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.ok() || ::fsync(fd.get()) == 0)
     return true;
@@ -164,7 +165,7 @@ bool writeAll(int fd, const char *data, qint64 size) {
 }
 
 Result checkRegularFile(const QString &path, bool mayBeMissing) {
-  const QByteArray native = QFile::encodeName(path);
+  const QByteArray native = bytesOfName(path);
   struct stat st {};
   if (::stat(native.constData(), &st) == 0) {
     if (S_ISREG(st.st_mode))
@@ -188,7 +189,7 @@ Result checkRegularFile(const QString &path, bool mayBeMissing) {
 Result readSmallFile(const QString &path, qint64 maxBytes, QByteArray &bytes) {
   if (Result r = checkRegularFile(path, false); !r.ok())
     return r;
-  const QByteArray native = QFile::encodeName(path);
+  const QByteArray native = bytesOfName(path);
   FileDescriptor fd(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.ok())
     return Result::failure(QStringLiteral("Cannot open %1: %2").arg(path, systemReason(errno)));
@@ -247,7 +248,7 @@ Result ReplacingFile::fail(int error) {
 Result ReplacingFile::open() {
   if (Result r = checkRegularFile(path_, true); !r.ok())
     return r;
-  target_ = QFile::encodeName(resolvedTarget(path_));
+  target_ = bytesOfName(resolvedTarget(path_));
   struct stat old {};
   exists_ = ::stat(target_.constData(), &old) == 0;
   if (exists_ && options_.mustNotExist)
@@ -263,7 +264,7 @@ Result ReplacingFile::open() {
   // A new file gets its mode at creation, through the umask unless it is
   // for its owner only; a replaced file gets the old mode at commit.
   const mode_t createMode = options_.ownerOnlyIfNew ? (S_IRUSR | S_IWUSR) : 0666;
-  fd_ = createTemporaryBeside(QFile::decodeName(target_), createMode, temp_, options_.temporaryTag);
+  fd_ = createTemporaryBeside(nameFromBytes(target_), createMode, temp_, options_.temporaryTag);
   if (fd_ >= 0)
     return Result::success();
   const int error = errno;
@@ -293,7 +294,7 @@ Result ReplacingFile::write(const char *data, qint64 size) {
 Result ReplacingFile::copyFrom(const QString &source, qint64 length) {
   if (fd_ < 0)
     return cannotWrite(path_, EBADF);
-  FileDescriptor from(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor from(::open(bytesOfName(source).constData(), O_RDONLY | O_CLOEXEC));
   if (!from.ok())
     return fail(errno);
   loff_t at = 0;
@@ -390,29 +391,37 @@ QStringList removeStaleTemporaries(const QString &folder, const QString &tag) {
   const QRegularExpression temporary(
       QStringLiteral("^\\..+\\.%1-[0-9a-z]{1,6}$").arg(QRegularExpression::escape(tag)));
   QStringList removed;
-  const QStringList names =
-      QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-  for (const QString &name : names) {
+  // Read by their bytes: a part file of a name that is not UTF-8 is found
+  // under its own name.
+  const QByteArray folderBytes = bytesOfName(folder);
+  DIR *listing = ::opendir(folderBytes.constData());
+  if (!listing)
+    return removed;
+  while (const dirent *entry = ::readdir(listing)) {
+    const QString name = nameFromBytes(QByteArray(entry->d_name));
     if (!temporary.match(name).hasMatch())
       continue;
-    const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
+    const QByteArray path = folderBytes + '/' + entry->d_name;
     FileDescriptor fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat facts {};
     // Locked: a download of another process is writing it.
-    if (!fd.ok() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+    if (!fd.ok() || ::fstat(fd.get(), &facts) != 0 || !S_ISREG(facts.st_mode) ||
+        ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
       continue;
     if (::unlink(path.constData()) == 0)
       removed << name;
   }
+  ::closedir(listing);
   return removed;
 }
 
 Result replaceWithLink(const QString &existing, const QString &path) {
   if (Result r = checkRegularFile(path, true); !r.ok())
     return r;
-  const QByteArray from = QFile::encodeName(existing);
-  const QByteArray to = QFile::encodeName(resolvedTarget(path));
+  const QByteArray from = bytesOfName(existing);
+  const QByteArray to = bytesOfName(resolvedTarget(path));
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const QByteArray temp = temporaryNameBeside(QFile::decodeName(to));
+    const QByteArray temp = temporaryNameBeside(nameFromBytes(to));
     if (::link(from.constData(), temp.constData()) != 0) {
       if (errno == EEXIST)
         continue;

@@ -11,7 +11,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace kestrum {
 
@@ -19,9 +20,10 @@ namespace {
 
 constexpr int kChunkSize = 1024;
 
+// By the name's own bytes; a dangling link counts.
 bool existsLocally(const QString &path) {
-  const QFileInfo info(path);
-  return info.exists() || info.isSymLink(); // a dangling link counts
+  struct stat facts {};
+  return ::lstat(bytesOfName(path).constData(), &facts) == 0;
 }
 
 // The local folder the files go to, with a trailing '/'.

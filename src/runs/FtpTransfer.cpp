@@ -7,13 +7,14 @@
 #include "SshHostKeys.h"
 #include "platform/FileIO.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QUtf8StringView>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrum {
 
@@ -49,10 +50,31 @@ bool splitGetArguments(const QString &arguments, QString &remote, QString &local
 
 // The local file's size and time (-1 when there is none), through a link.
 FileFacts localFacts(const QString &path) {
-  const QFileInfo info(path);
-  if (!info.exists() || !info.isFile())
+  struct stat facts {};
+  if (::stat(bytesOfName(path).constData(), &facts) != 0 || !S_ISREG(facts.st_mode))
     return {};
-  return {info.size(), info.lastModified().toSecsSinceEpoch()};
+  return {qint64(facts.st_size), qint64(facts.st_mtim.tv_sec)};
+}
+
+// length bytes of the local file from offset on (fewer when it is shorter).
+QByteArray localBytes(const QString &path, qint64 offset, qint64 length) {
+  QByteArray bytes;
+  const int fd = ::open(bytesOfName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return bytes;
+  bytes.resize(length);
+  qint64 got = 0;
+  while (got < length) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, size_t(length - got), offset + got);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    got += n;
+  }
+  ::close(fd);
+  bytes.truncate(got);
+  return bytes;
 }
 
 bool changedBetween(const RemoteFileInfo &before, const RemoteFileInfo &after, qint64 received) {
@@ -300,9 +322,7 @@ void FtpTransfer::runGet(const std::shared_ptr<Fetch> &fetch) {
           // The part file starts as a copy of the local file; the bytes
           // that arrive first must equal its end.
           const FetchPlan &plan = fetch->plan;
-          QFile local(fetch->local);
-          if (local.open(QIODevice::ReadOnly) && local.seek(plan.from))
-            fetch->overlap = local.read(plan.overlap);
+          fetch->overlap = localBytes(fetch->local, plan.from, plan.overlap);
           if (fetch->overlap.size() == plan.overlap)
             r = fetch->file->copyFrom(fetch->local, plan.from + plan.overlap);
           if (fetch->overlap.size() != plan.overlap || !r.ok()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RemoteServer.h"
+#include "platform/FileNames.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,13 +18,6 @@ QString joinRemotePath(const QString &dir, const QString &path);
 // refuses the host.
 QByteArray remoteUrl(TransferProtocol protocol, const QString &host, int port, const QString &path,
                      bool folder);
-
-// A remote name's bytes as text and back, without loss: valid UTF-8 is
-// read as such, each byte of anything else becomes U+DC80 + byte (a lone
-// surrogate no UTF-8 name holds), which bytesOfName turns back into the
-// byte. So a name that is not UTF-8 is asked for by its own bytes.
-QString nameFromBytes(const QByteArray &bytes);
-QByteArray bytesOfName(const QString &name);
 
 // A path component that would climb out of a folder: "..", or one with a
 // '/' or '\\' inside. "access..log" is no such component.

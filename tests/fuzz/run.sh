@@ -15,7 +15,8 @@ mkdir -p "$work"
 
 flags=(-std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -I"$src" $(pkg-config --cflags Qt6Core))
 libs=($(pkg-config --libs Qt6Core))
-common=("$src/platform/Ansi.cpp" "$src/platform/BinaryRecord.cpp" "$src/platform/FileIO.cpp")
+common=("$src/platform/Ansi.cpp" "$src/platform/BinaryRecord.cpp" "$src/platform/FileIO.cpp"
+  "$src/platform/FileNames.cpp")
 
 build() { # name sources...
   local name=$1; shift

@@ -11,7 +11,10 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace kestrum;
 using namespace kestrum::test;
@@ -167,20 +170,44 @@ TEST_F(TransferSafetyTest, DoubleDotInsideANameIsFetched) {
   EXPECT_EQ(readAll(local() + "access..log"), "dots") << f.all().toStdString();
 }
 
-// A name that is not UTF-8 is asked for by its own bytes (not with U+FFFD
-// in it, which the server would not know).
-TEST_F(TransferSafetyTest, NameThatIsNotUtf8IsFetchedByItsBytes) {
+// The bytes of each name in a folder, as the file system holds them.
+std::set<QByteArray> namesOnDisk(const QString &folder) {
+  std::set<QByteArray> names;
+  if (DIR *listing = ::opendir(QFile::encodeName(folder).constData())) {
+    while (const dirent *entry = ::readdir(listing))
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, ".."))
+        names.insert(QByteArray(entry->d_name));
+    ::closedir(listing);
+  }
+  return names;
+}
+
+// A name that is not UTF-8 is asked for and written by its own bytes (not
+// with U+FFFD in it, which the server would not know and which would make
+// two such names one local file).
+TEST_F(TransferSafetyTest, NamesThatAreNotUtf8AreFetchedAndWrittenByTheirBytes) {
   FtpTestServer server;
   ASSERT_TRUE(server.started());
-  const QByteArray name = QFile::encodeName(server.logs()) + "acc\xe9s.log";
-  FILE *raw = std::fopen(name.constData(), "wb");
-  ASSERT_TRUE(raw);
-  std::fputs("latin-1 named", raw);
-  std::fclose(raw);
+  const std::pair<QByteArray, const char *> files[] = {{"acc\xe9s.log", "latin-1 e acute"},
+                                                       {"acc\xe8s.log", "latin-1 e grave"}};
+  for (const auto &[name, text] : files) {
+    FILE *raw = std::fopen((QFile::encodeName(server.logs()) + name).constData(), "wb");
+    ASSERT_TRUE(raw);
+    std::fputs(text, raw);
+    std::fclose(raw);
+  }
   const Fetch f = fetchLogs(settingsFor(server.port()), programDir());
   EXPECT_EQ(f.outcome, DownloadOutcome::Finished) << f.all().toStdString();
-  ASSERT_EQ(localNames().size(), 1) << f.all().toStdString();
-  EXPECT_EQ(readAll(local() + localNames().first()), "latin-1 named");
+  EXPECT_EQ(namesOnDisk(local()), (std::set<QByteArray>{files[0].first, files[1].first}))
+      << f.all().toStdString();
+  for (const auto &[name, text] : files) {
+    FILE *raw = std::fopen((QFile::encodeName(local()) + name).constData(), "rb");
+    ASSERT_TRUE(raw) << name.toHex().toStdString();
+    char read[64] = {};
+    std::fread(read, 1, sizeof read - 1, raw);
+    std::fclose(raw);
+    EXPECT_STREQ(read, text);
+  }
 }
 
 int closedPort() {
