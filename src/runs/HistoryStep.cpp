@@ -1,0 +1,309 @@
+#include "HistoryStep.h"
+
+#include "AnalyserMessages.h"
+#include "HistoryRotation.h"
+#include "HistorySettings.h"
+
+#include "profile/ConfigWriter.h"
+#include "profile/LogFileNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <signal.h>
+#include <sys/prctl.h>
+
+namespace kestrum {
+namespace {
+
+constexpr const char *kTemporaryPrefix = ".tmp-";
+// A cache run that takes longer than this is stopped and the step fails.
+constexpr int kCacheRunLimitMs = 12 * 60 * 60 * 1000;
+// What is read back of a cache run's messages (its summary comes last).
+constexpr qint64 kMessagesTailBytes = 1 << 20;
+
+QString command(const char *keyword, const QString &value) {
+  return QStringLiteral("+C") + QLatin1String(keyword) + QLatin1Char(' ') + AnalogArgument(value);
+}
+
+QString temporaryName(const QString &folder, const QString &suffix) {
+  for (;;) {
+    const QString name =
+        folder + QLatin1String(kTemporaryPrefix) +
+        QString::number(QRandomGenerator::global()->generate64(), 16) + suffix;
+    if (!QFileInfo::exists(name))
+      return name;
+  }
+}
+
+// Temporaries a killed step left behind. The run lock keeps every other
+// step of this history out, so none of them is being written.
+void removeTemporaries(const QString &folder) {
+  const QDir dir(folder);
+  for (const QString &name : dir.entryList({QLatin1String(kTemporaryPrefix) + QLatin1Char('*')},
+                                           QDir::Files | QDir::Hidden | QDir::System))
+    QFile::remove(dir.filePath(name));
+}
+
+QString tailOf(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  file.seek(qMax<qint64>(0, file.size() - kMessagesTailBytes));
+  return QString::fromLocal8Bit(file.readAll());
+}
+
+// "S: Earliest entry in cache file:  1/Nov/26:1000" and the like: the month.
+QString monthOf(const QString &messages, const QString &which) {
+  static const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const QRegularExpression re(QStringLiteral("S: %1 entry in logfile:\\s+\\d+/(\\w{3})/(\\d{2})")
+                                  .arg(which));
+  const auto m = re.match(messages);
+  if (!m.hasMatch())
+    return {};
+  for (int i = 0; i < 12; ++i)
+    if (m.captured(1) == QLatin1String(kMonths[i])) {
+      const int yy = m.captured(2).toInt();
+      return QStringLiteral("%1-%2").arg(yy < 70 ? 2000 + yy : 1900 + yy).arg(i + 1, 2, 10,
+                                                                               QLatin1Char('0'));
+    }
+  return {};
+}
+
+// The run's commands without its reporting period: the lines MakeCFG writes
+// after "# Time Specs" belong to the run, not to the profile.
+Result profileCommands(const QString &configPath, CommandFile &commands) {
+  CommandFile all;
+  if (Result r = ReadCommandFile(configPath, all); !r.ok())
+    return r;
+  commands = all;
+  for (qsizetype i = all.lines.size() - 1; i >= 0; --i)
+    if (all.lines[i].kind == CommandLine::Comment &&
+        all.lines[i].text == QLatin1String("# Time Specs")) {
+      commands.lines = all.lines.mid(0, i);
+      break;
+    }
+  return Result::success();
+}
+
+class HistoryStep {
+public:
+  HistoryStep(const HistoryStepInputs &inputs, HistoryStepResult &result)
+      : in_(inputs), out_(result), folder_(HistoryFolderOf(inputs.profilePath)) {}
+
+  Result run() {
+    if (folder_.isEmpty())
+      return Result::success();
+    if (Result r = ReadHistoryLedger(folder_, ledger_); !r.ok())
+      return r;
+    if (!ledger_.keep)
+      return Result::success();
+    out_.kept = true;
+    removeTemporaries(folder_);
+    CommandFile commands;
+    if (Result r = profileCommands(in_.configPath, commands); !r.ok())
+      return r;
+    frozen_ = FrozenSettingsOf(commands);
+
+    QStringList live;
+    QList<qsizetype> onDisk; // entries whose log is still there
+    for (const QString &log : LogFileNames(in_.logFile, in_.programDir)) {
+      if (!IsClosedLogName(QFileInfo(log).fileName())) {
+        live << log;
+        continue;
+      }
+      qsizetype index = -1;
+      if (Result r = enter(log, index); !r.ok())
+        return r;
+      onDisk << index;
+    }
+    if (in_.rebuild)
+      for (const qsizetype index : onDisk)
+        if (ledger_.entries[index].settings != frozen_.fingerprint)
+          if (Result r = makeCache(ledger_.entries[index].seenPath, index); !r.ok())
+            return r;
+    sayOtherSettings(onDisk);
+    return reportArguments(live);
+  }
+
+private:
+  // Enters a closed log that is not in the ledger yet; index is its entry.
+  Result enter(const QString &log, qsizetype &index) {
+    const FileStamp stamp = StampOf(log);
+    for (qsizetype i = 0; i < ledger_.entries.size(); ++i)
+      if (stamp.valid() && ledger_.entries[i].seen == stamp) {
+        index = i;
+        return noteSeen(i, log, stamp);
+      }
+    LogIdentity identity;
+    if (Result r = IdentifyLog(log, identity); !r.ok())
+      return r;
+    for (qsizetype i = 0; i < ledger_.entries.size(); ++i)
+      if (ledger_.entries[i].identity == identity) {
+        index = i;
+        return noteSeen(i, log, stamp);
+      }
+    HistoryEntry entry;
+    entry.identity = identity;
+    entry.cache = identity.cacheFileName();
+    entry.seen = stamp;
+    entry.seenPath = log;
+    ledger_.entries.append(entry);
+    index = ledger_.entries.size() - 1;
+    return makeCache(log, index);
+  }
+
+  // A known log under a new name or stamp: remembered so the next run knows
+  // it without reading it.
+  Result noteSeen(qsizetype i, const QString &log, const FileStamp &stamp) {
+    HistoryEntry &entry = ledger_.entries[i];
+    if (entry.seen == stamp && entry.seenPath == log)
+      return Result::success();
+    entry.seen = stamp;
+    entry.seenPath = log;
+    return WriteHistoryLedger(folder_, ledger_);
+  }
+
+  // Analyses log into the cache of entry index and enters it. Until the
+  // ledger names it, a new entry is dropped again on failure.
+  Result makeCache(const QString &log, qsizetype index) {
+    const bool isNew = ledger_.entries[index].settings.isEmpty();
+    const Result made = analyse(log, ledger_.entries[index]);
+    if (!made.ok()) {
+      if (isNew)
+        ledger_.entries.removeAt(index);
+      return made;
+    }
+    out_.madeFrom << log;
+    return WriteHistoryLedger(folder_, ledger_);
+  }
+
+  Result analyse(const QString &log, HistoryEntry &entry) {
+    if (in_.progress)
+      in_.progress(QStringLiteral("keeping history: analysing %1...").arg(log));
+    if (!QDir().mkpath(folder_))
+      return Result::failure(QStringLiteral("the history folder %1 cannot be made").arg(folder_));
+    const QString cache = temporaryName(folder_, QStringLiteral(".cache"));
+    const QString messages = temporaryName(folder_, QStringLiteral(".messages"));
+    QStringList args{QStringLiteral("+CLOGFILE none"), command("LOGFILE", log),
+                     QStringLiteral("+CCACHEFILE none"), command("CACHEOUTFILE", cache),
+                     QStringLiteral("+COUTPUT NONE")};
+    if (!in_.timeSpecs.isEmpty()) { // the run's period is no part of the history
+      args << QStringLiteral("+CFROM OFF") << QStringLiteral("+CTO OFF");
+      for (const QString &fromTo : frozen_.fromTo)
+        args << QStringLiteral("+C") + fromTo;
+    }
+    args << QLatin1String(kLogSummaryArgument);
+
+    QProcess analyser;
+    analyser.setWorkingDirectory(in_.programDir);
+    analyser.setStandardInputFile(QProcess::nullDevice());
+    analyser.setStandardOutputFile(QProcess::nullDevice());
+    analyser.setStandardErrorFile(messages);
+    // The cache run ends with the run that started it.
+    analyser.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    analyser.start(in_.analyser, args);
+    const bool ended = analyser.waitForStarted() && analyser.waitForFinished(kCacheRunLimitMs);
+    if (!ended && analyser.state() != QProcess::NotRunning) {
+      analyser.kill();
+      analyser.waitForFinished();
+    }
+    const QString said = tailOf(messages);
+    QFile::remove(messages);
+    const AnalyserRunSummary summary = SummariseAnalyserOutput(said);
+    QString why;
+    if (!ended)
+      why = analyser.error() == QProcess::FailedToStart
+                ? QStringLiteral("the analyser could not be started")
+                : QStringLiteral("the analyser did not end");
+    else if (analyser.exitStatus() != QProcess::NormalExit)
+      why = QStringLiteral("the analyser was killed");
+    else if (analyser.exitCode() != 0)
+      why = QStringLiteral("the analyser ended with exit code %1").arg(analyser.exitCode());
+    else if (!summary.fatalError.isEmpty())
+      why = summary.fatalError;
+    else if (!summary.unopenedLogs.isEmpty())
+      why = QStringLiteral("the analyser could not open it");
+    else if (QFileInfo(cache).size() <= 0)
+      why = QStringLiteral("the analyser wrote no cache");
+    if (why.isEmpty() &&
+        std::rename(QFile::encodeName(cache).constData(),
+                    QFile::encodeName(folder_ + entry.cache).constData()) != 0)
+      why = QStringLiteral("the cache could not be put in place (%1)")
+                .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!why.isEmpty()) {
+      QFile::remove(cache);
+      return Result::failure(
+          QStringLiteral("the closed log %1 could not be kept in the history: %2").arg(log, why));
+    }
+    entry.settings = frozen_.fingerprint;
+    entry.requests = summary.requests;
+    entry.firstMonth = monthOf(said, QStringLiteral("Earliest"));
+    entry.lastMonth = monthOf(said, QStringLiteral("Latest"));
+    return Result::success();
+  }
+
+  void sayOtherSettings(const QList<qsizetype> &onDisk) {
+    QStringList gone;
+    bool other = false;
+    for (qsizetype i = 0; i < ledger_.entries.size(); ++i) {
+      const HistoryEntry &entry = ledger_.entries[i];
+      if (entry.settings == frozen_.fingerprint)
+        continue;
+      other = true;
+      if (!onDisk.contains(i))
+        gone << QFileInfo(entry.seenPath).fileName();
+    }
+    if (!other)
+      return;
+    if (!in_.rebuild)
+      out_.notices << QLatin1String(kOtherSettingsNotice);
+    else
+      out_.notices << QStringLiteral("the history of logs no longer on disk keeps the settings "
+                                     "it was made with: %1")
+                          .arg(gone.join(QStringLiteral(", ")));
+  }
+
+  Result reportArguments(const QStringList &live) {
+    if (!in_.timeSpecs.isEmpty()) {
+      if (!ledger_.entries.isEmpty())
+        out_.notices << QLatin1String(kPeriodNotice);
+      return Result::success(); // the logs on disk, as without history
+    }
+    if (live.isEmpty() && ledger_.entries.isEmpty())
+      return Result::success();
+    out_.reportArguments << QStringLiteral("+CLOGFILE none");
+    for (const QString &log : live)
+      out_.reportArguments << command("LOGFILE", log);
+    for (const HistoryEntry &entry : ledger_.entries) {
+      const QString cache = folder_ + entry.cache;
+      if (!QFileInfo(cache).isFile())
+        return Result::failure(QStringLiteral("the history cache %1 is missing").arg(cache));
+      out_.reportArguments << command("CACHEFILE", cache);
+    }
+    return Result::success();
+  }
+
+  const HistoryStepInputs &in_;
+  HistoryStepResult &out_;
+  QString folder_;
+  HistoryLedger ledger_;
+  FrozenSettings frozen_;
+};
+
+} // namespace
+
+Result KeepHistory(const HistoryStepInputs &inputs, HistoryStepResult &result) {
+  result = {};
+  return HistoryStep(inputs, result).run();
+}
+
+} // namespace kestrum
