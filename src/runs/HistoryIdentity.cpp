@@ -28,9 +28,7 @@ public:
     length_ += size;
     return length_ <= kMaxLogTextBytes;
   }
-  LogIdentity identity() {
-    return {hash_.result().toHex(), length_};
-  }
+  LogIdentity identity() { return {hash_.result().toHex(), length_}; }
 
 private:
   QCryptographicHash hash_{QCryptographicHash::Sha256};
@@ -99,16 +97,15 @@ Result identifyThroughProgram(const QString &path, const QStringList &command,
         program.bytesAvailable() == 0) {
       program.kill();
       program.waitForFinished();
-      return Result::failure(QStringLiteral("%1 stopped answering while reading %2")
-                                 .arg(command.first(), path));
+      return Result::failure(
+          QStringLiteral("%1 stopped answering while reading %2").arg(command.first(), path));
     }
   }
   if (program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0)
-    return Result::failure(QStringLiteral("%1 could not read %2 (%3)")
-                               .arg(command.first(), path,
-                                    QString::fromLocal8Bit(program.readAllStandardError())
-                                        .trimmed()
-                                        .left(200)));
+    return Result::failure(
+        QStringLiteral("%1 could not read %2 (%3)")
+            .arg(command.first(), path,
+                 QString::fromLocal8Bit(program.readAllStandardError()).trimmed().left(200)));
   return Result::success();
 }
 

@@ -122,8 +122,8 @@ Result ParseHistoryLedger(const QByteArray &text, HistoryLedger &ledger) {
         return badLine(number, QStringLiteral("the log is entered twice"));
       read.entries.append(entry);
     } else {
-      return badLine(number, QStringLiteral("unknown entry \"%1\"")
-                                 .arg(QString::fromLatin1(f[0].left(40))));
+      return badLine(
+          number, QStringLiteral("unknown entry \"%1\"").arg(QString::fromLatin1(f[0].left(40))));
     }
   }
   if (!versionSeen)
@@ -136,11 +136,11 @@ QByteArray HistoryLedgerText(const HistoryLedger &ledger) {
   QByteArray text = "kestrum-history " + QByteArray::number(kHistoryLedgerVersion) + '\n';
   text += ledger.keep ? "keep on\n" : "keep off\n";
   for (const HistoryEntry &e : ledger.entries) {
-    const QByteArray path = e.seenPath.isEmpty() ? QByteArray("-")
-                                                 : e.seenPath.toUtf8().toPercentEncoding("/");
+    const QByteArray path =
+        e.seenPath.isEmpty() ? QByteArray("-") : e.seenPath.toUtf8().toPercentEncoding("/");
     text += "log " + e.cache.toLatin1() + ' ' + QByteArray::number(e.identity.length) + ' ' +
-            e.identity.prefixHash + ' ' + e.settings + ' ' + QByteArray::number(e.requests) +
-            ' ' + (e.firstMonth.isEmpty() ? QByteArray("-") : e.firstMonth.toLatin1()) + ' ' +
+            e.identity.prefixHash + ' ' + e.settings + ' ' + QByteArray::number(e.requests) + ' ' +
+            (e.firstMonth.isEmpty() ? QByteArray("-") : e.firstMonth.toLatin1()) + ' ' +
             (e.lastMonth.isEmpty() ? QByteArray("-") : e.lastMonth.toLatin1()) + ' ' +
             QByteArray::number(qulonglong(e.seen.device)) + ' ' +
             QByteArray::number(qulonglong(e.seen.inode)) + ' ' +
@@ -167,7 +167,8 @@ Result ReadHistoryLedger(const QString &folder, HistoryLedger &ledger) {
   if (Result r = readSmallFile(path, kMaxLedgerBytes, bytes); !r.ok())
     return r;
   if (Result r = ParseHistoryLedger(bytes, ledger); !r.ok())
-    return Result::failure(QStringLiteral("the history ledger %1 is damaged (%2)").arg(path, r.error));
+    return Result::failure(
+        QStringLiteral("the history ledger %1 is damaged (%2)").arg(path, r.error));
   return Result::success();
 }
 

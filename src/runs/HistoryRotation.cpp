@@ -40,8 +40,8 @@ QStringList DecompressCommand(LogCompression compression) {
 bool IsClosedLogName(const QString &fileName) {
   if (CompressionOfLog(fileName) != LogCompression::None)
     return true;
-  static const QRegularExpression rotated(QStringLiteral(
-      "[-._](?:\\d{1,6}|\\d{8}|\\d{10}|\\d{4}-\\d{2}-\\d{2}|\\d{8}-\\d{1,12})$"));
+  static const QRegularExpression rotated(
+      QStringLiteral("[-._](?:\\d{1,6}|\\d{8}|\\d{10}|\\d{4}-\\d{2}-\\d{2}|\\d{8}-\\d{1,12})$"));
   // A name that is nothing but the suffix ("-1") is no rotated log.
   const auto match = rotated.match(fileName);
   return match.hasMatch() && match.capturedStart() > 0;

@@ -19,9 +19,9 @@ FrozenSettings FrozenSettingsOf(const CommandFile &commands) {
       continue;
     // Arguments are hashed as the analyser reads them, so blanks and
     // enclosures that do not change a command do not change the fingerprint.
-    hash.addData((line.name + QLatin1Char('\t') + line.arguments.join(QLatin1Char('\t')) +
-                  QLatin1Char('\n'))
-                     .toUtf8());
+    hash.addData(
+        (line.name + QLatin1Char('\t') + line.arguments.join(QLatin1Char('\t')) + QLatin1Char('\n'))
+            .toUtf8());
     const QString written = line.name + QLatin1Char(' ') + line.arguments.join(QLatin1Char(' '));
     if (line.name == QLatin1String("FROM"))
       from = written;

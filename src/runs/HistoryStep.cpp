@@ -35,9 +35,8 @@ QString command(const char *keyword, const QString &value) {
 
 QString temporaryName(const QString &folder, const QString &suffix) {
   for (;;) {
-    const QString name =
-        folder + QLatin1String(kTemporaryPrefix) +
-        QString::number(QRandomGenerator::global()->generate64(), 16) + suffix;
+    const QString name = folder + QLatin1String(kTemporaryPrefix) +
+                         QString::number(QRandomGenerator::global()->generate64(), 16) + suffix;
     if (!QFileInfo::exists(name))
       return name;
   }
@@ -64,16 +63,17 @@ QString tailOf(const QString &path) {
 QString monthOf(const QString &messages, const QString &which) {
   static const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const QRegularExpression re(QStringLiteral("S: %1 entry in logfile:\\s+\\d+/(\\w{3})/(\\d{2})")
-                                  .arg(which));
+  const QRegularExpression re(
+      QStringLiteral("S: %1 entry in logfile:\\s+\\d+/(\\w{3})/(\\d{2})").arg(which));
   const auto m = re.match(messages);
   if (!m.hasMatch())
     return {};
   for (int i = 0; i < 12; ++i)
     if (m.captured(1) == QLatin1String(kMonths[i])) {
       const int yy = m.captured(2).toInt();
-      return QStringLiteral("%1-%2").arg(yy < 70 ? 2000 + yy : 1900 + yy).arg(i + 1, 2, 10,
-                                                                               QLatin1Char('0'));
+      return QStringLiteral("%1-%2")
+          .arg(yy < 70 ? 2000 + yy : 1900 + yy)
+          .arg(i + 1, 2, 10, QLatin1Char('0'));
     }
   return {};
 }
@@ -93,6 +93,20 @@ Result profileCommands(const QString &configPath, CommandFile &commands) {
     }
   return Result::success();
 }
+
+} // namespace
+
+QString MonthsOf(const HistoryEntry &entry) {
+  const QString first = entry.firstMonth.isEmpty() ? QStringLiteral("?") : entry.firstMonth;
+  const QString last = entry.lastMonth.isEmpty() ? QStringLiteral("?") : entry.lastMonth;
+  return first == last ? first : first + QStringLiteral(" to ") + last;
+}
+
+bool LogStillThere(const HistoryEntry &entry) {
+  return entry.seen.valid() && StampOf(entry.seenPath) == entry.seen;
+}
+
+namespace {
 
 class HistoryStep {
 public:
@@ -234,9 +248,8 @@ private:
       why = QStringLiteral("the analyser could not open it");
     else if (QFileInfo(cache).size() <= 0)
       why = QStringLiteral("the analyser wrote no cache");
-    if (why.isEmpty() &&
-        std::rename(QFile::encodeName(cache).constData(),
-                    QFile::encodeName(folder_ + entry.cache).constData()) != 0)
+    if (why.isEmpty() && std::rename(QFile::encodeName(cache).constData(),
+                                     QFile::encodeName(folder_ + entry.cache).constData()) != 0)
       why = QStringLiteral("the cache could not be put in place (%1)")
                 .arg(QString::fromLocal8Bit(std::strerror(errno)));
     if (!why.isEmpty()) {
@@ -253,21 +266,20 @@ private:
 
   void sayOtherSettings(const QList<qsizetype> &onDisk) {
     QStringList gone;
-    bool other = false;
+    bool otherOnDisk = false;
     for (qsizetype i = 0; i < ledger_.entries.size(); ++i) {
       const HistoryEntry &entry = ledger_.entries[i];
       if (entry.settings == frozen_.fingerprint)
         continue;
-      other = true;
-      if (!onDisk.contains(i))
-        gone << QFileInfo(entry.seenPath).fileName();
+      if (onDisk.contains(i))
+        otherOnDisk = true;
+      else
+        gone << QStringLiteral("%1 (last seen as %2)").arg(MonthsOf(entry), entry.seenPath);
     }
-    if (!other)
-      return;
-    if (!in_.rebuild)
+    if (otherOnDisk)
       out_.notices << QLatin1String(kOtherSettingsNotice);
-    else
-      out_.notices << QStringLiteral("the history of logs no longer on disk keeps the settings "
+    if (!gone.isEmpty())
+      out_.notices << QStringLiteral("the history of logs no longer on disk keeps the exclusions "
                                      "it was made with: %1")
                           .arg(gone.join(QStringLiteral(", ")));
   }

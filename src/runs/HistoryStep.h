@@ -23,12 +23,12 @@
 namespace kestrum {
 
 struct HistoryStepInputs {
-  QString profilePath; // the profile file; its history folder lies beside it
-  QString programDir;  // with trailing '/'
-  QString analyser;    // the analyser's launcher in the program folder
-  QString logFile;     // the profile's LogFile value
-  QString configPath;  // the run's analog.cfg, as written from the profile
-  QString timeSpecs;   // the run's reporting period (empty: none)
+  QString profilePath;  // the profile file; its history folder lies beside it
+  QString programDir;   // with trailing '/'
+  QString analyser;     // the analyser's launcher in the program folder
+  QString logFile;      // the profile's LogFile value
+  QString configPath;   // the run's analog.cfg, as written from the profile
+  QString timeSpecs;    // the run's reporting period (empty: none)
   bool rebuild = false; // make the caches of the logs on disk again with today's settings
   std::function<void(const QString &)> progress; // what the step is doing, for the status line
 };
@@ -48,6 +48,11 @@ inline constexpr const char *kOtherSettingsNotice =
 inline constexpr const char *kPeriodNotice =
     "the reporting period applies to the logs on disk only; the history of "
     "rotated-away logs is not in this report";
+
+// "2026-11" or "2026-01 to 2026-03": the months a cache holds.
+QString MonthsOf(const HistoryEntry &entry);
+// Whether the log a cache was made from still lies where it was last seen.
+bool LogStillThere(const HistoryEntry &entry);
 
 // Fails (and the run must fail) when the ledger is damaged, a closed log
 // cannot be read or the analyser cannot make its cache; what was entered

@@ -2,6 +2,7 @@
 
 #include "AnalyserMessages.h"
 #include "ChartFolder.h"
+#include "HistoryStep.h"
 #include "NumberText.h"
 #include "RunRecord.h"
 
@@ -306,6 +307,7 @@ void RunPipeline::TakeLockThenRun(bool NoCFG) {
 }
 
 void RunPipeline::RunLocked(bool NoCFG) {
+  noCfg_ = NoCFG;
   const ProfileSettings &s = profile_.Settings;
   const RunInputs inputs = services_.front->Inputs();
   if (!inputs.OfflineMode && s.FtpEnabled != 0) {
@@ -376,12 +378,41 @@ void RunPipeline::StartAnalog() {
     FailRun({read.error});
     return;
   }
-  const QStringList arguments = staging_.arguments << QLatin1String(kLogSummaryArgument);
+  QStringList arguments = staging_.arguments;
+  if (!KeepHistoryOfLogs(arguments))
+    return;
+  arguments << QLatin1String(kLogSummaryArgument);
   if (!StartProgram(analyser, arguments, programDir,
                     WindowStyleFor(profile_.Settings.ShowAnalogWindow),
                     QStringLiteral("Analog logfile analyzer"), messages))
     return;
   Watch(analyser, Analyser);
+}
+
+bool RunPipeline::KeepHistoryOfLogs(QStringList &analyserArguments) {
+  if (noCfg_)
+    return true; // a command file edited by hand may name other logs
+  const RunInputs inputs = services_.front->Inputs();
+  HistoryStepInputs step;
+  step.profilePath = inputs.ProfileName;
+  step.programDir = inputs.ProgramDir;
+  step.analyser = inputs.ProgramDir + QLatin1String(kAnalyserFile);
+  step.logFile = profile_.Settings.LogFile;
+  step.configPath = inputs.ProgramDir + QStringLiteral("analog.cfg");
+  step.timeSpecs = inputs.TimeSpecs;
+  step.progress = [this](const QString &text) {
+    services_.front->SetPanelText(QStringLiteral("Main"), text);
+  };
+  HistoryStepResult history;
+  if (Result kept = KeepHistory(step, history); !kept.ok()) {
+    FailRun({kept.error});
+    return false;
+  }
+  analyserArguments << history.reportArguments;
+  outcome_.notices << history.notices;
+  if (history.kept)
+    services_.front->SetPanelText(QStringLiteral("Main"), QStringLiteral("running Analog..."));
+  return true;
 }
 
 // A program file that is there but cannot be started is reported like a
@@ -526,6 +557,8 @@ void RunPipeline::AnalyserEnded() {
     QString notice = QStringLiteral("Analog finished running\r\nTime: ") + FormatElapsed(Elapsed());
     if (outcome_.counts.counted)
       notice += QStringLiteral("\r\n") + countsText(outcome_.counts);
+    for (const QString &said : outcome_.notices)
+      notice += QStringLiteral("\r\n") + said;
     services_.messages->show(notice, MessageIcon::Information, QStringLiteral("Analog finished"));
   }
   SetPanels(warnings.isEmpty() ? QStringLiteral("Analog run finished")

@@ -26,18 +26,30 @@ TEST(RotationRule, TellsClosedLogsFromLiveOnes) {
     bool closed;
   };
   const Case cases[] = {
-      {"access.log", false},         {"access_log", false},
-      {"ex261201.log", false},       {"error.log", false},
-      {"access.log.1", true},        {"access.log.0", true},
-      {"access.log.12", true},       {"access.log.2.gz", true},
-      {"access.log.gz", true},       {"access.log.3.bz2", true},
-      {"access.log.4.xz", true},     {"access.log.5.zst", true},
-      {"access.log.zip", true},      {"access.log-20261201", true},
-      {"access.log-2026120103", true}, {"access.log-2026-12-01", true},
-      {"access.log-20261201.gz", true}, {"access.log-20261201-1764547200", true},
-      {"access.log_7", true},        {"access.log.GZ", true},
-      {"-1", false},                 {".gz", false},
-      {"access.log.1234567", false}, {"access.log.1a", false},
+      {"access.log", false},
+      {"access_log", false},
+      {"ex261201.log", false},
+      {"error.log", false},
+      {"access.log.1", true},
+      {"access.log.0", true},
+      {"access.log.12", true},
+      {"access.log.2.gz", true},
+      {"access.log.gz", true},
+      {"access.log.3.bz2", true},
+      {"access.log.4.xz", true},
+      {"access.log.5.zst", true},
+      {"access.log.zip", true},
+      {"access.log-20261201", true},
+      {"access.log-2026120103", true},
+      {"access.log-2026-12-01", true},
+      {"access.log-20261201.gz", true},
+      {"access.log-20261201-1764547200", true},
+      {"access.log_7", true},
+      {"access.log.GZ", true},
+      {"-1", false},
+      {".gz", false},
+      {"access.log.1234567", false},
+      {"access.log.1a", false},
   };
   for (const Case &c : cases)
     EXPECT_EQ(IsClosedLogName(QString::fromLatin1(c.name)), c.closed) << c.name;
@@ -88,8 +100,8 @@ TEST_F(LogIdentityTest, RenamedAndCompressedLogIsTheSameLog) {
                       {"xz", {QStringLiteral("-c")}, ".xz"},
                       {"zstd", {QStringLiteral("-qc")}, ".zst"}};
   for (const Way &way : ways) {
-    const QString packed =
-        compressed(plain, QString::fromLatin1(way.program), way.args, QString::fromLatin1(way.suffix));
+    const QString packed = compressed(plain, QString::fromLatin1(way.program), way.args,
+                                      QString::fromLatin1(way.suffix));
     if (packed.isEmpty()) {
       ADD_FAILURE() << way.program << " is missing or failed";
       continue;
@@ -98,7 +110,8 @@ TEST_F(LogIdentityTest, RenamedAndCompressedLogIsTheSameLog) {
   }
   // zip: the archive's one member is the text.
   if (!QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty()) {
-    QProcess::execute(QStringLiteral("zip"), {QStringLiteral("-qj"), plain + QStringLiteral(".zip"), plain});
+    QProcess::execute(QStringLiteral("zip"),
+                      {QStringLiteral("-qj"), plain + QStringLiteral(".zip"), plain});
     EXPECT_EQ(identify(plain + QStringLiteral(".zip")), identity);
   }
 }
@@ -114,15 +127,16 @@ TEST_F(LogIdentityTest, AnyChangedByteOrLengthIsAnotherLog) {
   EXPECT_NE(identify(write(QStringLiteral("c"), lastHashed)), original);
   EXPECT_NE(identify(write(QStringLiteral("d"), text + "x")), original);
   EXPECT_NE(identify(write(QStringLiteral("e"), text.left(text.size() - 1))), original);
-  EXPECT_NE(original.cacheFileName(), identify(write(QStringLiteral("f"), text + "x")).cacheFileName());
+  EXPECT_NE(original.cacheFileName(),
+            identify(write(QStringLiteral("f"), text + "x")).cacheFileName());
 }
 
 TEST_F(LogIdentityTest, BrokenCompressionAndMissingFilesAreErrors) {
   QByteArray gz = "\x1f\x8b\x08\x00garbage-that-is-no-deflate-stream";
   // A compression killed halfway: the text it has is not the log's.
-  const QString whole = compressed(write(QStringLiteral("cut"), test::sampleBytes(300000, 'c')),
-                                   QStringLiteral("gzip"), {QStringLiteral("-c")},
-                                   QStringLiteral(".gz"));
+  const QString whole =
+      compressed(write(QStringLiteral("cut"), test::sampleBytes(300000, 'c')),
+                 QStringLiteral("gzip"), {QStringLiteral("-c")}, QStringLiteral(".gz"));
   ASSERT_FALSE(whole.isEmpty());
   const QByteArray packed = test::readAll(whole);
   const QString paths[] = {write(QStringLiteral("bad.gz"), gz),
@@ -201,7 +215,8 @@ TEST(HistoryLedgerText, RefusesWhatItDoesNotUnderstand) {
       {"short hash", "kestrum-history 1\n" + shortHash + "\n", "line 2"},
       {"month 13", "kestrum-history 1\n" + badMonth + "\n", "line 2"},
       {"negative count", "kestrum-history 1\n" + negative + "\n", "line 2"},
-      {"missing field", "kestrum-history 1\n" + entry.left(entry.lastIndexOf(' ')) + "\n", "line 2"},
+      {"missing field", "kestrum-history 1\n" + entry.left(entry.lastIndexOf(' ')) + "\n",
+       "line 2"},
       {"same log twice", "kestrum-history 1\n" + entry + "\n" + entry + "\n", "twice"},
       {"too large", QByteArray(kMaxLedgerBytes + 1, '#'), "larger"},
   };
@@ -231,15 +246,17 @@ TEST(HistoryLedgerFile, MissingMeansNoHistoryAndWritingReplacesIt) {
   test::writeAll(folder + QLatin1String(kHistoryLedgerFile), "kestrum-history 1\nkeep sometimes\n");
   const Result damaged = ReadHistoryLedger(folder, read);
   EXPECT_TRUE(damaged.error.contains(QLatin1String("damaged"))) << qPrintable(damaged.error);
-  EXPECT_TRUE(QDir(folder).entryList(QDir::Hidden | QDir::Files).contains(
-      QLatin1String(kHistoryLedgerFile))); // a damaged ledger is not thrown away
+  EXPECT_TRUE(
+      QDir(folder)
+          .entryList(QDir::Hidden | QDir::Files)
+          .contains(QLatin1String(kHistoryLedgerFile))); // a damaged ledger is not thrown away
 }
 
 FrozenSettings frozenOf(const char *text) {
   CommandFile commands;
-  EXPECT_TRUE(ReadCommandText(QString::fromLatin1(text), QStringLiteral("/nowhere/analog.cfg"),
-                              commands)
-                  .ok());
+  EXPECT_TRUE(
+      ReadCommandText(QString::fromLatin1(text), QStringLiteral("/nowhere/analog.cfg"), commands)
+          .ok());
   return FrozenSettingsOf(commands);
 }
 

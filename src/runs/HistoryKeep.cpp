@@ -1,0 +1,118 @@
+#include "HistoryKeep.h"
+
+#include "RunLock.h"
+#include "RunPipeline.h"
+
+#include "profile/ConfigWriter.h"
+
+#include <QFileInfo>
+
+namespace kestrum {
+
+bool HistoryKept(const QString &profilePath) {
+  HistoryLedger ledger;
+  return ReadHistoryLedger(HistoryFolderOf(profilePath), ledger).ok() && ledger.keep;
+}
+
+Result SetHistoryKept(const QString &profilePath, bool keep) {
+  const QString folder = HistoryFolderOf(profilePath);
+  if (folder.isEmpty())
+    return Result::failure(QStringLiteral("the profile has no file yet: save it first"));
+  HistoryLedger ledger;
+  if (Result r = ReadHistoryLedger(folder, ledger); !r.ok())
+    return r; // a damaged ledger is not written over
+  if (ledger.keep == keep && QFileInfo::exists(folder + QLatin1String(kHistoryLedgerFile)))
+    return Result::success();
+  ledger.keep = keep;
+  return WriteHistoryLedger(folder, ledger);
+}
+
+Result CurrentFrozenSettings(const Profile &profile, const QString &programDir,
+                             FrozenSettings &frozen) {
+  CommandFile commands;
+  const QString text = ConfigLines(profile, {programDir, false, QString()}).join(QLatin1Char('\n'));
+  if (Result r = ReadCommandText(text, programDir + QStringLiteral("analog.cfg"), commands);
+      !r.ok())
+    return r;
+  // The period line that ConfigLines ends with is empty here.
+  frozen = FrozenSettingsOf(commands);
+  return Result::success();
+}
+
+QString HistorySummaryText(const QString &profilePath, const HistoryLedger &ledger,
+                           const FrozenSettings &frozen) {
+  const QString folder = HistoryFolderOf(profilePath);
+  QString text = QStringLiteral("history of %1: %2\n")
+                     .arg(profilePath, ledger.keep ? QStringLiteral("on") : QStringLiteral("off"));
+  if (ledger.entries.isEmpty())
+    return text + QStringLiteral("no log kept yet\n");
+  QString first, last;
+  qint64 bytes = 0, requests = 0;
+  int other = 0;
+  for (const HistoryEntry &e : ledger.entries) {
+    if (!e.firstMonth.isEmpty() && (first.isEmpty() || e.firstMonth < first))
+      first = e.firstMonth;
+    if (e.lastMonth > last)
+      last = e.lastMonth;
+    bytes += QFileInfo(folder + e.cache).size();
+    requests += e.requests;
+    other += e.settings != frozen.fingerprint;
+  }
+  text +=
+      QStringLiteral("%1 logs, months %2 to %3, %4 successful requests, %5 bytes of caches in %6\n")
+          .arg(ledger.entries.size())
+          .arg(first.isEmpty() ? QStringLiteral("?") : first,
+               last.isEmpty() ? QStringLiteral("?") : last)
+          .arg(requests)
+          .arg(bytes)
+          .arg(folder);
+  for (const HistoryEntry &e : ledger.entries) {
+    const bool onDisk = LogStillThere(e);
+    text += QStringLiteral("  %1  %2 requests  %3 bytes  %4%5%6\n")
+                .arg(MonthsOf(e), -18)
+                .arg(e.requests, 10)
+                .arg(QFileInfo(folder + e.cache).size(), 10)
+                .arg(e.seenPath, onDisk ? QString() : QStringLiteral(" (log gone)"),
+                     e.settings == frozen.fingerprint ? QString()
+                                                      : QStringLiteral(" (other settings)"));
+  }
+  if (other > 0)
+    text += QStringLiteral("%1 of them made with other exclusions: rebuild to apply them to the "
+                           "logs still on disk\n")
+                .arg(other);
+  return text;
+}
+
+Result RebuildHistory(const Profile &profile, const QString &profilePath, const QString &programDir,
+                      Messages &messages, HistoryStepResult &result) {
+  if (!HistoryKept(profilePath)) {
+    HistoryLedger ledger;
+    if (Result r = ReadHistoryLedger(HistoryFolderOf(profilePath), ledger); !r.ok())
+      return r;
+    return Result::failure(QStringLiteral("%1 does not keep history").arg(profilePath));
+  }
+  RunLock lock(programDir);
+  switch (lock.TryTake(profilePath)) {
+  case RunLock::Try::Taken: break;
+  case RunLock::Try::Busy:
+    return Result::failure(
+        QStringLiteral("the run of %1 is using the program folder %2")
+            .arg(lock.Holder().isEmpty() ? QStringLiteral("another profile") : lock.Holder(),
+                 programDir));
+  case RunLock::Try::Failed:
+    return Result::failure(QStringLiteral("Kestrum cannot lock the program folder %1 (%2)")
+                               .arg(programDir, lock.Error()));
+  }
+  if (Result r = MakeCFG(profile, {programDir, false, QString()}, messages); !r.ok())
+    return r;
+  HistoryStepInputs step;
+  step.profilePath = profilePath;
+  step.programDir = programDir;
+  step.analyser = programDir + QLatin1String(RunPipeline::kAnalyserFile);
+  step.logFile = profile.Settings.LogFile;
+  step.configPath = programDir + QStringLiteral("analog.cfg");
+  step.rebuild = true;
+  return KeepHistory(step, result);
+}
+
+} // namespace kestrum

@@ -1,0 +1,276 @@
+// History of rotated logs against the real analyser: whatever logrotate
+// does between runs (rename, compress, delete, a kill in the middle of a
+// cache), each report counts every request ever written exactly once.
+
+#include "ProgramFolderCopy.h"
+
+#include "runs/HistoryLedger.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace {
+
+using kestrum::HistoryLedger;
+
+// Combined-format lines, one a minute from day `day` of November 2026 on,
+// with every fifth a failure and every seventh a 304 (successful), so the
+// successful requests differ from the lines.
+QByteArray logLines(int day, int count, int seed) {
+  QByteArray text;
+  for (int i = 0; i < count; ++i) {
+    const int minute = i % (24 * 60);
+    const int status = i % 5 == 0 ? 404 : i % 7 == 0 ? 304 : 200;
+    text += QStringLiteral("10.%1.0.%2 - - [%3/Nov/2026:%4:%5:00 +0000] \"GET /p%6.html HTTP/1.1\" "
+                           "%7 512 \"-\" \"Mozilla/5.0\"\n")
+                .arg(seed)
+                .arg(i % 50)
+                .arg(day + i / (24 * 60), 2, 10, QLatin1Char('0'))
+                .arg(minute / 60, 2, 10, QLatin1Char('0'))
+                .arg(minute % 60, 2, 10, QLatin1Char('0'))
+                .arg(i % 9)
+                .arg(status)
+                .toLatin1();
+  }
+  return text;
+}
+
+class HistoryRun : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.ok());
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("logs")));
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("written")));
+    profile = folder.file(QStringLiteral("Site.Kestrum"));
+    ASSERT_EQ(folder.cli({QStringLiteral("new"), profile}).exitCode, 0);
+    ASSERT_EQ(set({QStringLiteral("LogFile=./logs/access.log*"),
+                   QStringLiteral("OutFile=Report.txt"), QStringLiteral("Output=COMPUTER")})
+                  .exitCode,
+              0);
+    const auto on = folder.cli({QStringLiteral("history-keep"), profile, QStringLiteral("on")});
+    ASSERT_EQ(on.exitCode, 0) << qPrintable(on.err);
+  }
+
+  ProgramFolderCopy::Run set(const QStringList &fields) {
+    return folder.cli(QStringList{QStringLiteral("set"), profile} + fields);
+  }
+  QString log(const QString &name) const { return folder.file(QStringLiteral("logs/") + name); }
+
+  // Writes a log as the server does, keeping a copy of every text ever
+  // written under written/NAME (the analyser alone reads those).
+  void serverWrites(const QString &logName, const QString &writtenName, const QByteArray &text,
+                    bool append = false) {
+    QFile file(log(logName));
+    ASSERT_TRUE(file.open(append ? QIODevice::Append : QIODevice::WriteOnly));
+    file.write(text);
+    QFile copy(folder.file(QStringLiteral("written/") + writtenName));
+    ASSERT_TRUE(copy.open(append ? QIODevice::Append : QIODevice::WriteOnly));
+    copy.write(text);
+  }
+  void rename(const QString &from, const QString &to) {
+    ASSERT_TRUE(QFile::rename(log(from), log(to))) << qPrintable(from);
+  }
+  void gzip(const QString &name) {
+    ASSERT_EQ(QProcess::execute(QStringLiteral("gzip"), {QStringLiteral("-n"), log(name)}), 0);
+  }
+
+  // The successful requests of the analyser alone on the files, with extra
+  // commands.
+  long analyserAlone(const QStringList &files, const QStringList &commands = {}) {
+    QStringList args{QStringLiteral("-G"), QStringLiteral("+COUTPUT COMPUTER"),
+                     QStringLiteral("+COUTFILE -"), QStringLiteral("+CDNS NONE")};
+    for (const QString &file : files)
+      args << QStringLiteral("+CLOGFILE ") + file;
+    for (const QString &command : commands)
+      args << QStringLiteral("+C") + command;
+    QProcess analyser;
+    analyser.start(QStringLiteral("/usr/bin/analog"), args);
+    analyser.waitForFinished(60000);
+    return successfulRequests(QString::fromLatin1(analyser.readAllStandardOutput()));
+  }
+  QStringList written(const QStringList &names) const {
+    QStringList files;
+    for (const QString &name : names)
+      files << folder.file(QStringLiteral("written/") + name);
+    return files;
+  }
+  static long successfulRequests(const QString &computerOutput) {
+    const auto m =
+        QRegularExpression(QStringLiteral("(?m)^x[\\t,]SR[\\t,](\\d+)")).match(computerOutput);
+    return m.hasMatch() ? m.captured(1).toLong() : -1;
+  }
+  long reportedRequests() const {
+    QFile report(folder.file(QStringLiteral("Report.txt")));
+    return report.open(QIODevice::ReadOnly)
+               ? successfulRequests(QString::fromLatin1(report.readAll()))
+               : -1;
+  }
+  ProgramFolderCopy::Run run() {
+    ProgramFolderCopy::Run r = folder.cli({QStringLiteral("run"), profile});
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.err) << qPrintable(r.out);
+    return r;
+  }
+  HistoryLedger ledger() const {
+    HistoryLedger l;
+    EXPECT_TRUE(kestrum::ReadHistoryLedger(historyFolder(), l).ok());
+    return l;
+  }
+  QString historyFolder() const { return folder.file(QStringLiteral("Site.history/")); }
+  QStringList temporaries() const {
+    return QDir(historyFolder()).entryList({QStringLiteral(".tmp-*")}, QDir::Files | QDir::Hidden);
+  }
+
+  ProgramFolderCopy folder;
+  QString profile;
+};
+
+// logrotate with delaycompress and rotate 2, a run after each rotation.
+TEST_F(HistoryRun, LogrotateSequenceCountsEveryRequestOnce) {
+  serverWrites(QStringLiteral("access.log.1"), QStringLiteral("A"), logLines(1, 1500, 1));
+  serverWrites(QStringLiteral("access.log"), QStringLiteral("B"), logLines(3, 400, 2));
+  run();
+  EXPECT_EQ(reportedRequests(), analyserAlone(written({"A", "B"})));
+  EXPECT_EQ(ledger().entries.size(), 1);
+
+  serverWrites(QStringLiteral("access.log"), QStringLiteral("B"), logLines(4, 300, 3), true);
+  rename(QStringLiteral("access.log.1"), QStringLiteral("access.log.2"));
+  gzip(QStringLiteral("access.log.2"));
+  rename(QStringLiteral("access.log"), QStringLiteral("access.log.1"));
+  serverWrites(QStringLiteral("access.log"), QStringLiteral("C"), logLines(6, 500, 4));
+  const auto second = run();
+  EXPECT_EQ(reportedRequests(), analyserAlone(written({"A", "B", "C"})));
+  EXPECT_EQ(ledger().entries.size(), 2); // A kept once though renamed and compressed
+
+  QFile::remove(log(QStringLiteral("access.log.2.gz")));
+  rename(QStringLiteral("access.log.1"), QStringLiteral("access.log.2"));
+  gzip(QStringLiteral("access.log.2"));
+  rename(QStringLiteral("access.log"), QStringLiteral("access.log.1"));
+  serverWrites(QStringLiteral("access.log"), QStringLiteral("D"), logLines(8, 200, 5));
+  run();
+  const long everything = analyserAlone(written({"A", "B", "C", "D"}));
+  EXPECT_EQ(reportedRequests(), everything);
+  EXPECT_EQ(ledger().entries.size(), 3);
+  // A run with nothing rotated in between changes nothing.
+  run();
+  EXPECT_EQ(reportedRequests(), everything);
+
+  // Switched off, a run reads the logs on disk alone; the history stays.
+  ASSERT_EQ(folder.cli({QStringLiteral("history-keep"), profile, QStringLiteral("off")}).exitCode,
+            0);
+  run();
+  EXPECT_EQ(reportedRequests(), analyserAlone(written({"B", "C", "D"})));
+  EXPECT_EQ(ledger().entries.size(), 3);
+  const auto shown = folder.cli({QStringLiteral("history-keep"), profile});
+  EXPECT_TRUE(shown.out.contains(QStringLiteral(": off"))) << qPrintable(shown.out);
+  EXPECT_TRUE(shown.out.contains(QStringLiteral("3 logs, months 2026-11 to 2026-11")))
+      << qPrintable(shown.out);
+  EXPECT_TRUE(shown.out.contains(QStringLiteral("(log gone)"))) << qPrintable(shown.out);
+}
+
+// A run killed while the analyser writes a cache leaves no half history:
+// the next run makes that cache again and counts each request once.
+TEST_F(HistoryRun, KilledDuringCacheWriteThenRunIsExact) {
+  serverWrites(QStringLiteral("access.log.2"), QStringLiteral("A"), logLines(1, 30000, 1));
+  serverWrites(QStringLiteral("access.log.1"), QStringLiteral("B"), logLines(1, 30000, 2));
+  serverWrites(QStringLiteral("access.log"), QStringLiteral("C"), logLines(25, 100, 3));
+  // Kill at the first cache, then (after one run made some) at a later one.
+  for (qsizetype attempt = 0; attempt < 2; ++attempt) {
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KESTRUM_PROGRAM_DIR"), folder.path());
+    env.insert(QStringLiteral("KESTRUM_REGISTRY"),
+               ProgramFolderCopy::builtProgramDir() + QStringLiteral("registry"));
+    cli.setProcessEnvironment(env);
+    cli.start(ProgramFolderCopy::builtProgramDir() + QStringLiteral("kestrum-cli"),
+              {QStringLiteral("run"), profile});
+    QElapsedTimer waited;
+    waited.start();
+    const auto writing = [&] {
+      return !temporaries().filter(QStringLiteral(".cache")).isEmpty() &&
+             ledger().entries.size() == attempt;
+    };
+    while (!writing() && waited.elapsed() < 60000 && cli.state() != QProcess::NotRunning)
+      QThread::usleep(200);
+    ASSERT_TRUE(writing()) << "no cache was being written";
+    ::kill(pid_t(cli.processId()), SIGKILL);
+    cli.waitForFinished();
+    EXPECT_EQ(ledger().entries.size(), attempt); // the cache being written is not entered
+    if (attempt == 0) { // the next run goes on from there: let it make one cache
+      cli.start(ProgramFolderCopy::builtProgramDir() + QStringLiteral("kestrum-cli"),
+                {QStringLiteral("run"), profile});
+      waited.restart();
+      while (ledger().entries.isEmpty() && waited.elapsed() < 60000)
+        QThread::usleep(200);
+      ::kill(pid_t(cli.processId()), SIGKILL);
+      cli.waitForFinished();
+      ASSERT_EQ(ledger().entries.size(), 1);
+    }
+  }
+  run();
+  EXPECT_EQ(reportedRequests(), analyserAlone(written({"A", "B", "C"})));
+  EXPECT_EQ(ledger().entries.size(), 2);
+  EXPECT_TRUE(temporaries().isEmpty()) << qPrintable(temporaries().join(' '));
+  run();
+  EXPECT_EQ(reportedRequests(), analyserAlone(written({"A", "B", "C"})));
+}
+
+// Caches keep the exclusions they were made with; the run says so, and
+// --rebuild applies the new ones to the logs still on disk.
+TEST_F(HistoryRun, ChangedExclusionIsSaidAndRebuildAppliesIt) {
+  serverWrites(QStringLiteral("access.log.2"), QStringLiteral("A"), logLines(1, 900, 1));
+  serverWrites(QStringLiteral("access.log.1"), QStringLiteral("B"), logLines(3, 900, 2));
+  serverWrites(QStringLiteral("access.log"), QStringLiteral("C"), logLines(5, 300, 3));
+  const auto first = run();
+  EXPECT_FALSE(first.out.contains(QStringLiteral("other exclusions")));
+  QFile::remove(log(QStringLiteral("access.log.2")));
+
+  const QString exclusion = QStringLiteral("FILEEXCLUDE /p3.html");
+  ASSERT_EQ(set({QStringLiteral("Excludes[0]=") + exclusion}).exitCode, 0);
+  const auto noticed = run();
+  EXPECT_EQ(noticed.out.count(
+                QStringLiteral("history was made with other exclusions; rebuild to apply them")),
+            1)
+      << qPrintable(noticed.out);
+  EXPECT_EQ(reportedRequests(),
+            analyserAlone(written({"A", "B"})) + analyserAlone(written({"C"}), {exclusion}));
+
+  const auto rebuilt =
+      folder.cli({QStringLiteral("history-keep"), profile, QStringLiteral("--rebuild")});
+  ASSERT_EQ(rebuilt.exitCode, 0) << qPrintable(rebuilt.err);
+  EXPECT_TRUE(
+      rebuilt.out.contains(QStringLiteral("made again: ") + log(QStringLiteral("access.log.1"))))
+      << qPrintable(rebuilt.out);
+  EXPECT_TRUE(rebuilt.out.contains(QStringLiteral("access.log.2"))) << "the gone log is named";
+  const auto after = run();
+  EXPECT_FALSE(after.out.contains(QStringLiteral("rebuild to apply them")));
+  EXPECT_EQ(reportedRequests(),
+            analyserAlone(written({"A"})) + analyserAlone(written({"B", "C"}), {exclusion}));
+}
+
+// The analyser is told how to read xz and zstd logs, with history and without.
+TEST_F(HistoryRun, ZstdAndXzLogsAreRead) {
+  serverWrites(QStringLiteral("access.log.2"), QStringLiteral("A"), logLines(1, 700, 1));
+  serverWrites(QStringLiteral("access.log.1"), QStringLiteral("B"), logLines(3, 600, 2));
+  serverWrites(QStringLiteral("access.log"), QStringLiteral("C"), logLines(5, 300, 3));
+  ASSERT_EQ(QProcess::execute(QStringLiteral("zstd"), {QStringLiteral("-q"), QStringLiteral("--rm"),
+                                                       log(QStringLiteral("access.log.2"))}),
+            0);
+  ASSERT_EQ(QProcess::execute(QStringLiteral("xz"), {log(QStringLiteral("access.log.1"))}), 0);
+  const long expected = analyserAlone(written({"A", "B", "C"}));
+  run();
+  EXPECT_EQ(reportedRequests(), expected);
+  EXPECT_EQ(ledger().entries.size(), 2);
+  ASSERT_EQ(folder.cli({QStringLiteral("history-keep"), profile, QStringLiteral("off")}).exitCode,
+            0);
+  run();
+  EXPECT_EQ(reportedRequests(), expected);
+}
+
+} // namespace
