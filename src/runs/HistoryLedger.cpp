@@ -10,7 +10,7 @@
 namespace kestrum {
 namespace {
 
-constexpr qsizetype kEntryFields = 13;
+constexpr qsizetype kEntryFields = 14;
 
 bool isHex64(const QByteArray &text) {
   static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
@@ -71,11 +71,21 @@ Result parseEntry(const QList<QByteArray> &f, int number, HistoryEntry &entry) {
     (i == 6 ? entry.firstMonth : entry.lastMonth) = month;
   }
   entry.seen = {device, inode, size, modified};
-  entry.seenPath = QString::fromUtf8(QByteArray::fromPercentEncoding(f[12] == "-" ? "" : f[12]));
+  if (f[12] != "-") {
+    entry.merged = QString::fromLatin1(f[12]);
+    if (!IsMergedCacheName(entry.merged))
+      return badLine(number, QStringLiteral("the merged cache's name is not well-formed"));
+  }
+  entry.seenPath = QString::fromUtf8(QByteArray::fromPercentEncoding(f[13] == "-" ? "" : f[13]));
   return Result::success();
 }
 
 } // namespace
+
+bool IsMergedCacheName(const QString &name) {
+  static const QRegularExpression merged(QStringLiteral("^merged-[0-9a-f]{16}\\.cache$"));
+  return merged.match(name).hasMatch();
+}
 
 const HistoryEntry *HistoryLedger::find(const LogIdentity &identity) const {
   for (const HistoryEntry &entry : entries)
@@ -145,7 +155,8 @@ QByteArray HistoryLedgerText(const HistoryLedger &ledger) {
             QByteArray::number(qulonglong(e.seen.device)) + ' ' +
             QByteArray::number(qulonglong(e.seen.inode)) + ' ' +
             QByteArray::number(qMax<qint64>(0, e.seen.size)) + ' ' +
-            QByteArray::number(qMax<qint64>(0, e.seen.modifiedNs)) + ' ' + path + '\n';
+            QByteArray::number(qMax<qint64>(0, e.seen.modifiedNs)) + ' ' +
+            (e.merged.isEmpty() ? QByteArray("-") : e.merged.toLatin1()) + ' ' + path + '\n';
   }
   return text;
 }

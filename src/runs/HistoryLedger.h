@@ -6,14 +6,16 @@
 //
 //   kestrum-history 1
 //   keep on|off
-//   log CACHE LENGTH HASH SETTINGS REQUESTS FIRST LAST DEVICE INODE SIZE MTIME PATH
+//   log CACHE LENGTH HASH SETTINGS REQUESTS FIRST LAST DEVICE INODE SIZE MTIME MERGED PATH
 //
 // CACHE is the cache file's name in the folder (see LogIdentity), LENGTH
 // and HASH the log's identity, SETTINGS the fingerprint of the frozen
 // settings the cache was made with (64 hex digits), REQUESTS its successful
 // requests, FIRST and LAST the months of its first and last entries
 // ("2026-11", "-" when unknown), DEVICE..MTIME the stamp of the file as it
-// was last seen and PATH where, percent-encoded. Lines starting with '#'
+// was last seen and PATH where, percent-encoded. MERGED names the merged
+// cache that holds this cache's data together with others ("-" for none):
+// a report reads each merged cache once and the caches in none. Lines starting with '#'
 // are comments. A newer version number is refused, not guessed at.
 
 #include "HistoryIdentity.h"
@@ -41,6 +43,7 @@ struct HistoryEntry {
   QString lastMonth;
   FileStamp seen;
   QString seenPath;
+  QString merged; // "merged-XXXXXXXXXXXXXXXX.cache", empty when in none
 
   bool operator==(const HistoryEntry &) const = default;
 };
@@ -52,6 +55,9 @@ struct HistoryLedger {
   bool operator==(const HistoryLedger &) const = default;
   const HistoryEntry *find(const LogIdentity &identity) const;
 };
+
+// "merged-" and 16 lower-case hex digits and ".cache".
+bool IsMergedCacheName(const QString &name);
 
 // Reads the ledger's text. Fails on anything it does not understand,
 // naming the line, and leaves ledger unchanged.

@@ -7,6 +7,7 @@
 #include "profile/ConfigWriter.h"
 #include "profile/LogFileNames.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,8 @@ namespace kestrum {
 namespace {
 
 constexpr const char *kTemporaryPrefix = ".tmp-";
+// Caches read one by one before they are merged into one.
+constexpr qsizetype kMergeAfter = 4;
 // A cache run that takes longer than this is stopped and the step fails.
 constexpr int kCacheRunLimitMs = 12 * 60 * 60 * 1000;
 // What is read back of a cache run's messages (its summary comes last).
@@ -122,6 +125,7 @@ public:
       return Result::success();
     out_.kept = true;
     removeTemporaries(folder_);
+    removeUnusedMerged();
     CommandFile commands;
     if (Result r = profileCommands(in_.configPath, commands); !r.ok())
       return r;
@@ -144,6 +148,9 @@ public:
         if (ledger_.entries[index].settings != frozen_.fingerprint)
           if (Result r = makeCache(ledger_.entries[index].seenPath, index); !r.ok())
             return r;
+    if (in_.timeSpecs.isEmpty())
+      if (Result r = mergeWhenDue(); !r.ok())
+        return r;
     sayOtherSettings(onDisk);
     return reportArguments(live);
   }
@@ -190,6 +197,12 @@ private:
   // ledger names it, a new entry is dropped again on failure.
   Result makeCache(const QString &log, qsizetype index) {
     const bool isNew = ledger_.entries[index].settings.isEmpty();
+    // A merged cache holding the old data of a cache made again holds it no
+    // more: its caches are read one by one until the next merge.
+    if (const QString merged = ledger_.entries[index].merged; !merged.isEmpty())
+      for (HistoryEntry &entry : ledger_.entries)
+        if (entry.merged == merged)
+          entry.merged.clear();
     const Result made = analyse(log, ledger_.entries[index]);
     if (!made.ok()) {
       if (isNew)
@@ -197,26 +210,100 @@ private:
       return made;
     }
     out_.madeFrom << log;
-    return WriteHistoryLedger(folder_, ledger_);
+    if (Result r = WriteHistoryLedger(folder_, ledger_); !r.ok())
+      return r;
+    removeUnusedMerged();
+    return Result::success();
+  }
+
+  // Merged caches the ledger does not name: left by a merge or a rebuild
+  // that ended before the ledger named the new one, or replaced since.
+  void removeUnusedMerged() {
+    const QDir dir(folder_);
+    for (const QString &name :
+         dir.entryList({QStringLiteral("merged-*.cache")}, QDir::Files | QDir::Hidden)) {
+      bool used = false;
+      for (const HistoryEntry &entry : ledger_.entries)
+        used = used || entry.merged == name;
+      if (!used)
+        QFile::remove(dir.filePath(name));
+    }
+  }
+
+  // Reading one merged cache costs a fraction of reading its caches one by
+  // one. Once kMergeAfter caches are in none (or several merged caches are
+  // in use), all caches are merged into one; the caches of each log stay.
+  Result mergeWhenDue() {
+    QStringList merged, loose, all;
+    for (const HistoryEntry &entry : ledger_.entries) {
+      all << entry.cache;
+      if (entry.merged.isEmpty())
+        loose << entry.cache;
+      else if (!merged.contains(entry.merged))
+        merged << entry.merged;
+    }
+    if (ledger_.entries.size() < 2 || (loose.size() < kMergeAfter && merged.size() <= 1))
+      return Result::success();
+    all.sort();
+    const QString name =
+        QStringLiteral("merged-") +
+        QString::fromLatin1(QCryptographicHash::hash(all.join(QLatin1Char('\n')).toUtf8(),
+                                                     QCryptographicHash::Sha256)
+                                .toHex()
+                                .left(16)) +
+        QStringLiteral(".cache");
+    if (in_.progress)
+      in_.progress(QStringLiteral("keeping history: merging %1 caches...").arg(all.size()));
+    QStringList args{QStringLiteral("+CLOGFILE none"), QStringLiteral("+CCACHEFILE none")};
+    for (const QString &cache : merged + loose)
+      args << command("CACHEFILE", folder_ + cache);
+    args << QStringLiteral("+CFROM OFF") << QStringLiteral("+CTO OFF");
+    AnalyserRunSummary summary;
+    QString said;
+    if (Result r = runAnalyser(args, folder_ + name, summary, said); !r.ok())
+      return Result::failure(
+          QStringLiteral("the history's caches could not be merged: %1").arg(r.error));
+    for (HistoryEntry &entry : ledger_.entries)
+      entry.merged = name;
+    if (Result r = WriteHistoryLedger(folder_, ledger_); !r.ok())
+      return r;
+    removeUnusedMerged();
+    return Result::success();
   }
 
   Result analyse(const QString &log, HistoryEntry &entry) {
     if (in_.progress)
       in_.progress(QStringLiteral("keeping history: analysing %1...").arg(log));
-    if (!QDir().mkpath(folder_))
-      return Result::failure(QStringLiteral("the history folder %1 cannot be made").arg(folder_));
-    const QString cache = temporaryName(folder_, QStringLiteral(".cache"));
-    const QString messages = temporaryName(folder_, QStringLiteral(".messages"));
     QStringList args{QStringLiteral("+CLOGFILE none"), command("LOGFILE", log),
-                     QStringLiteral("+CCACHEFILE none"), command("CACHEOUTFILE", cache),
-                     QStringLiteral("+COUTPUT NONE")};
+                     QStringLiteral("+CCACHEFILE none")};
     if (!in_.timeSpecs.isEmpty()) { // the run's period is no part of the history
       args << QStringLiteral("+CFROM OFF") << QStringLiteral("+CTO OFF");
       for (const QString &fromTo : frozen_.fromTo)
         args << QStringLiteral("+C") + fromTo;
     }
-    args << QLatin1String(kLogSummaryArgument);
+    AnalyserRunSummary summary;
+    QString said;
+    if (Result r = runAnalyser(args, folder_ + entry.cache, summary, said); !r.ok())
+      return Result::failure(
+          QStringLiteral("the closed log %1 could not be kept in the history: %2")
+              .arg(log, r.error));
+    entry.settings = frozen_.fingerprint;
+    entry.requests = summary.requests;
+    entry.firstMonth = monthOf(said, QStringLiteral("Earliest"));
+    entry.lastMonth = monthOf(said, QStringLiteral("Latest"));
+    return Result::success();
+  }
 
+  // Runs the analyser on the run's analog.cfg with args, writing the cache
+  // under a temporary name and, when it succeeded, renaming it to cache.
+  Result runAnalyser(QStringList args, const QString &cache, AnalyserRunSummary &summary,
+                     QString &said) {
+    if (!QDir().mkpath(folder_))
+      return Result::failure(QStringLiteral("the history folder %1 cannot be made").arg(folder_));
+    const QString temporary = temporaryName(folder_, QStringLiteral(".cache"));
+    const QString messages = temporaryName(folder_, QStringLiteral(".messages"));
+    args << command("CACHEOUTFILE", temporary) << QStringLiteral("+COUTPUT NONE")
+         << QLatin1String(kLogSummaryArgument);
     QProcess analyser;
     analyser.setWorkingDirectory(in_.programDir);
     analyser.setStandardInputFile(QProcess::nullDevice());
@@ -230,9 +317,9 @@ private:
       analyser.kill();
       analyser.waitForFinished();
     }
-    const QString said = tailOf(messages);
+    said = tailOf(messages);
     QFile::remove(messages);
-    const AnalyserRunSummary summary = SummariseAnalyserOutput(said);
+    summary = SummariseAnalyserOutput(said);
     QString why;
     if (!ended)
       why = analyser.error() == QProcess::FailedToStart
@@ -245,22 +332,17 @@ private:
     else if (!summary.fatalError.isEmpty())
       why = summary.fatalError;
     else if (!summary.unopenedLogs.isEmpty())
-      why = QStringLiteral("the analyser could not open it");
-    else if (QFileInfo(cache).size() <= 0)
+      why = QStringLiteral("the analyser could not open %1").arg(summary.unopenedLogs.join(", "));
+    else if (QFileInfo(temporary).size() <= 0)
       why = QStringLiteral("the analyser wrote no cache");
-    if (why.isEmpty() && std::rename(QFile::encodeName(cache).constData(),
-                                     QFile::encodeName(folder_ + entry.cache).constData()) != 0)
+    if (why.isEmpty() && std::rename(QFile::encodeName(temporary).constData(),
+                                     QFile::encodeName(cache).constData()) != 0)
       why = QStringLiteral("the cache could not be put in place (%1)")
                 .arg(QString::fromLocal8Bit(std::strerror(errno)));
     if (!why.isEmpty()) {
-      QFile::remove(cache);
-      return Result::failure(
-          QStringLiteral("the closed log %1 could not be kept in the history: %2").arg(log, why));
+      QFile::remove(temporary);
+      return Result::failure(why);
     }
-    entry.settings = frozen_.fingerprint;
-    entry.requests = summary.requests;
-    entry.firstMonth = monthOf(said, QStringLiteral("Earliest"));
-    entry.lastMonth = monthOf(said, QStringLiteral("Latest"));
     return Result::success();
   }
 
@@ -295,10 +377,14 @@ private:
     out_.reportArguments << QStringLiteral("+CLOGFILE none");
     for (const QString &log : live)
       out_.reportArguments << command("LOGFILE", log);
+    QStringList caches;
     for (const HistoryEntry &entry : ledger_.entries) {
-      const QString cache = folder_ + entry.cache;
+      const QString cache = folder_ + (entry.merged.isEmpty() ? entry.cache : entry.merged);
+      if (caches.contains(cache))
+        continue;
       if (!QFileInfo(cache).isFile())
         return Result::failure(QStringLiteral("the history cache %1 is missing").arg(cache));
+      caches << cache;
       out_.reportArguments << command("CACHEFILE", cache);
     }
     return Result::success();

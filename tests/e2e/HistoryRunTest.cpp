@@ -254,6 +254,47 @@ TEST_F(HistoryRun, ChangedExclusionIsSaidAndRebuildAppliesIt) {
             analyserAlone(written({"A"})) + analyserAlone(written({"B", "C"}), {exclusion}));
 }
 
+// Daily logs (dateext): once several caches are kept they are merged into
+// one, which the report reads instead of them; a log made again with new
+// exclusions leaves the merged cache, and the next merge takes it in anew.
+TEST_F(HistoryRun, MergedCachesCountEveryRequestOnce) {
+  const auto dated = [](int day) {
+    return QStringLiteral("access.log-202611%1").arg(day, 2, 10, QLatin1Char('0'));
+  };
+  for (int day = 1; day <= 5; ++day)
+    serverWrites(dated(day), QStringLiteral("day%1").arg(day), logLines(day, 300, day));
+  serverWrites(QStringLiteral("access.log"), QStringLiteral("day6"), logLines(6, 300, 6));
+  run();
+  EXPECT_EQ(reportedRequests(),
+            analyserAlone(written({"day1", "day2", "day3", "day4", "day5", "day6"})));
+  QStringList merged;
+  for (const kestrum::HistoryEntry &entry : ledger().entries)
+    merged << entry.merged;
+  merged.removeDuplicates();
+  ASSERT_EQ(merged.size(), 1);
+  EXPECT_FALSE(merged[0].isEmpty());
+
+  rename(QStringLiteral("access.log"), dated(6));
+  gzip(dated(6));
+  serverWrites(QStringLiteral("access.log"), QStringLiteral("day7"), logLines(7, 300, 7));
+  run();
+  const QStringList allDays{"day1", "day2", "day3", "day4", "day5", "day6", "day7"};
+  EXPECT_EQ(reportedRequests(), analyserAlone(written(allDays)));
+
+  QFile::remove(log(dated(1)));
+  const QString exclusion = QStringLiteral("FILEEXCLUDE /p3.html");
+  ASSERT_EQ(set({QStringLiteral("Excludes[0]=") + exclusion}).exitCode, 0);
+  ASSERT_EQ(
+      folder.cli({QStringLiteral("history-keep"), profile, QStringLiteral("--rebuild")}).exitCode,
+      0);
+  run();
+  EXPECT_EQ(
+      reportedRequests(),
+      analyserAlone(written({"day1"})) +
+          analyserAlone(written({"day2", "day3", "day4", "day5", "day6", "day7"}), {exclusion}));
+  EXPECT_EQ(QDir(historyFolder()).entryList({QStringLiteral("merged-*")}, QDir::Files).size(), 1);
+}
+
 // The analyser is told how to read xz and zstd logs, with history and without.
 TEST_F(HistoryRun, ZstdAndXzLogsAreRead) {
   serverWrites(QStringLiteral("access.log.2"), QStringLiteral("A"), logLines(1, 700, 1));

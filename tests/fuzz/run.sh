@@ -43,7 +43,7 @@ build history_ledger "$here/HistoryLedgerFuzz.cpp" "$src/runs/HistoryLedger.cpp"
 
 mkdir -p "$work/seeds-profile_reader" "$work/seeds-settings_reader" "$work/seeds-config_import" \
   "$work/seeds-certificate_pins" "$work/seeds-history_ledger"
-printf 'kestrum-history 1\nkeep on\nlog %s-300.cache 300 %s %s 12 2026-11 2026-12 2049 77 120 1765000000000000000 /var/log/apache/access.log.1\n' \
+printf 'kestrum-history 1\nkeep on\nlog %s-300.cache 300 %s %s 12 2026-11 2026-12 2049 77 120 1765000000000000000 merged-0123456789abcdef.cache /var/log/apache/access.log.1\n' \
   "$(printf 'a%.0s' $(seq 16))" "$(printf 'a%.0s' $(seq 64))" "$(printf 'b%.0s' $(seq 64))" \
   > "$work/seeds-history_ledger/ledger.txt"
 printf '# pins\n127.0.0.1:21 %s\r\nhost:990 %s\n' "$(printf '0F:%.0s' $(seq 31))0F" \

@@ -182,6 +182,7 @@ TEST(HistoryLedgerText, RoundTripsEveryField) {
   ledger.entries << sampleEntry('a', QStringLiteral("/var/log/web site/access log.1 %ü\n"))
                  << sampleEntry('b', QString());
   ledger.entries[1].firstMonth.clear();
+  ledger.entries[0].merged = QStringLiteral("merged-0123456789abcdef.cache");
   HistoryLedger read;
   const Result r = ParseHistoryLedger(HistoryLedgerText(ledger), read);
   ASSERT_TRUE(r.ok()) << qPrintable(r.error);
@@ -202,6 +203,8 @@ TEST(HistoryLedgerText, RefusesWhatItDoesNotUnderstand) {
   shortHash.replace(QByteArray(64, 'a'), QByteArray(63, 'a'));
   QByteArray badMonth = entry;
   badMonth.replace(" 2026-01 ", " 2026-13 ");
+  QByteArray badMerged = entry;
+  badMerged.replace(" - /l/a.1", " ../merged.cache /l/a.1");
   QByteArray negative = entry;
   negative.replace(" 99 ", " -99 ");
   const Case cases[] = {
@@ -214,6 +217,7 @@ TEST(HistoryLedgerText, RefusesWhatItDoesNotUnderstand) {
       {"cache outside the folder", "kestrum-history 1\n" + wrongCache + "\n", "line 2"},
       {"short hash", "kestrum-history 1\n" + shortHash + "\n", "line 2"},
       {"month 13", "kestrum-history 1\n" + badMonth + "\n", "line 2"},
+      {"merged cache outside the folder", "kestrum-history 1\n" + badMerged + "\n", "merged"},
       {"negative count", "kestrum-history 1\n" + negative + "\n", "line 2"},
       {"missing field", "kestrum-history 1\n" + entry.left(entry.lastIndexOf(' ')) + "\n",
        "line 2"},
