@@ -11,6 +11,14 @@ HistoryMenuEntry::HistoryMenuEntry(QAction *entry, std::function<QString()> prof
                                    Messages &messages, QObject *parent)
     : QObject(parent), entry_(entry), profilePath_(std::move(profilePath)), messages_(messages) {
   entry_->setCheckable(true);
+  // What a report from the history can and cannot hold, as the analyser's
+  // caches define it.
+  const QString limits = QStringLiteral(
+      "Each rotated log is analysed once into a cache beside the profile, and reports keep the "
+      "months whose logs are gone. Caches hold no last-seven-days counts and times only to five "
+      "minutes; a reporting period applies to the logs on disk only.");
+  entry_->setToolTip(limits);
+  entry_->setStatusTip(limits);
   for (QObject *holder : entry_->associatedObjects())
     if (auto *menu = qobject_cast<QMenu *>(holder))
       connect(menu, &QMenu::aboutToShow, this, &HistoryMenuEntry::Refresh);
