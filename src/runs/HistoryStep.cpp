@@ -20,6 +20,7 @@
 #include <cstring>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <zlib.h>
 
 namespace kestrum {
 namespace {
@@ -60,6 +61,36 @@ QString tailOf(const QString &path) {
     return {};
   file.seek(qMax<qint64>(0, file.size() - kMessagesTailBytes));
   return QString::fromLocal8Bit(file.readAll());
+}
+
+bool isGzip(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) && file.read(2) == QByteArray("\x1f\x8b", 2);
+}
+
+// Compresses a cache in place (the analyser reads gzip-compressed caches
+// by their content, whatever their name): written beside it under a
+// temporary name and renamed over it.
+Result compressCache(const QString &cache, const QString &temporary) {
+  QFile in(cache);
+  if (!in.open(QIODevice::ReadOnly))
+    return Result::failure(QStringLiteral("%1 cannot be read").arg(cache));
+  gzFile out = gzopen(QFile::encodeName(temporary).constData(), "wb1");
+  if (!out)
+    return Result::failure(QStringLiteral("%1 cannot be written").arg(temporary));
+  bool ok = true;
+  while (ok && !in.atEnd()) {
+    const QByteArray chunk = in.read(1 << 20);
+    ok =
+        !chunk.isEmpty() && gzwrite(out, chunk.constData(), unsigned(chunk.size())) == chunk.size();
+  }
+  ok = gzclose(out) == Z_OK && ok;
+  if (!ok || std::rename(QFile::encodeName(temporary).constData(),
+                         QFile::encodeName(cache).constData()) != 0) {
+    QFile::remove(temporary);
+    return Result::failure(QStringLiteral("%1 could not be compressed").arg(cache));
+  }
+  return Result::success();
 }
 
 // "S: Earliest entry in cache file:  1/Nov/26:1000" and the like: the month.
@@ -151,6 +182,9 @@ public:
     if (in_.timeSpecs.isEmpty())
       if (Result r = mergeWhenDue(); !r.ok())
         return r;
+    if (seenChanged_)
+      if (Result r = writeLedger(); !r.ok())
+        return r;
     sayOtherSettings(onDisk);
     return reportArguments(live);
   }
@@ -183,13 +217,20 @@ private:
   }
 
   // A known log under a new name or stamp: remembered so the next run knows
-  // it without reading it.
+  // it without reading it. Only a hint, so it is written with the next
+  // change of the ledger (or at the end of the step), not once per log.
   Result noteSeen(qsizetype i, const QString &log, const FileStamp &stamp) {
     HistoryEntry &entry = ledger_.entries[i];
     if (entry.seen == stamp && entry.seenPath == log)
       return Result::success();
     entry.seen = stamp;
     entry.seenPath = log;
+    seenChanged_ = true;
+    return Result::success();
+  }
+
+  Result writeLedger() {
+    seenChanged_ = false;
     return WriteHistoryLedger(folder_, ledger_);
   }
 
@@ -210,7 +251,7 @@ private:
       return made;
     }
     out_.madeFrom << log;
-    if (Result r = WriteHistoryLedger(folder_, ledger_); !r.ok())
+    if (Result r = writeLedger(); !r.ok())
       return r;
     removeUnusedMerged();
     return Result::success();
@@ -265,9 +306,17 @@ private:
           QStringLiteral("the history's caches could not be merged: %1").arg(r.error));
     for (HistoryEntry &entry : ledger_.entries)
       entry.merged = name;
-    if (Result r = WriteHistoryLedger(folder_, ledger_); !r.ok())
+    if (Result r = writeLedger(); !r.ok())
       return r;
     removeUnusedMerged();
+    // The caches of single logs are read again only by a rebuild or the next
+    // merge after one: kept compressed, they take a third of the room.
+    for (const HistoryEntry &entry : ledger_.entries)
+      if (!isGzip(folder_ + entry.cache))
+        if (Result r = compressCache(folder_ + entry.cache,
+                                     temporaryName(folder_, QStringLiteral(".cache")));
+            !r.ok())
+          return r;
     return Result::success();
   }
 
@@ -395,6 +444,7 @@ private:
   QString folder_;
   HistoryLedger ledger_;
   FrozenSettings frozen_;
+  bool seenChanged_ = false;
 };
 
 } // namespace

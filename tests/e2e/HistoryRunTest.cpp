@@ -273,6 +273,12 @@ TEST_F(HistoryRun, MergedCachesCountEveryRequestOnce) {
   merged.removeDuplicates();
   ASSERT_EQ(merged.size(), 1);
   EXPECT_FALSE(merged[0].isEmpty());
+  // Merged in, each log's own cache is kept compressed.
+  for (const kestrum::HistoryEntry &entry : ledger().entries) {
+    QFile cache(historyFolder() + entry.cache);
+    ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cache.read(2), QByteArray("\x1f\x8b", 2)) << qPrintable(entry.cache);
+  }
 
   rename(QStringLiteral("access.log"), dated(6));
   gzip(dated(6));
