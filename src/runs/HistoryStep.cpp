@@ -20,6 +20,8 @@
 #include <cstring>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace kestrum {
@@ -61,6 +63,25 @@ QString tailOf(const QString &path) {
     return {};
   file.seek(qMax<qint64>(0, file.size() - kMessagesTailBytes));
   return QString::fromLocal8Bit(file.readAll());
+}
+
+// Room kept free beyond what a cache may take.
+constexpr qint64 kRoomMargin = 1 << 20;
+
+// Bytes this user may still write on the disk holding path (-1: unknown).
+qint64 freeBytes(const QString &path) {
+  struct statvfs fs {};
+  if (::statvfs(QFile::encodeName(path).constData(), &fs) != 0)
+    return -1;
+  return qint64(::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) * qint64(fs.f_frsize);
+}
+
+bool endsWithLineEnd(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+    return false;
+  file.seek(file.size() - 1);
+  return file.read(1) == "\n";
 }
 
 bool isGzip(const QString &path) {
@@ -206,6 +227,26 @@ private:
         index = i;
         return noteSeen(i, log, stamp);
       }
+    // A server that still wrote into the log after it was rotated (and
+    // kept): the same first 64 KiB, more text. Its cache is made again from
+    // the whole log and replaces the old one, so the first part is not
+    // counted twice.
+    for (qsizetype i = 0; i < ledger_.entries.size(); ++i) {
+      HistoryEntry &known = ledger_.entries[i];
+      if (known.identity.prefixHash != identity.prefixHash ||
+          known.identity.length < kIdentityPrefixBytes || identity.length <= known.identity.length)
+        continue;
+      const QString oldCache = known.cache;
+      known.identity = identity;
+      known.cache = identity.cacheFileName();
+      known.seen = stamp;
+      known.seenPath = log;
+      index = i;
+      if (Result r = makeCache(log, i); !r.ok())
+        return r;
+      QFile::remove(folder_ + oldCache);
+      return Result::success();
+    }
     HistoryEntry entry;
     entry.identity = identity;
     entry.cache = identity.cacheFileName();
@@ -301,7 +342,10 @@ private:
     args << QStringLiteral("+CFROM OFF") << QStringLiteral("+CTO OFF");
     AnalyserRunSummary summary;
     QString said;
-    if (Result r = runAnalyser(args, folder_ + name, summary, said); !r.ok())
+    qint64 bound = 0; // a merged cache holds no more than its caches
+    for (const QString &cache : merged + loose)
+      bound += QFileInfo(folder_ + cache).size() * (isGzip(folder_ + cache) ? 5 : 1);
+    if (Result r = runAnalyser(args, folder_ + name, bound, summary, said); !r.ok())
       return Result::failure(
           QStringLiteral("the history's caches could not be merged: %1").arg(r.error));
     for (HistoryEntry &entry : ledger_.entries)
@@ -332,7 +376,9 @@ private:
     }
     AnalyserRunSummary summary;
     QString said;
-    if (Result r = runAnalyser(args, folder_ + entry.cache, summary, said); !r.ok())
+    // A log's cache holds less than its text.
+    if (Result r = runAnalyser(args, folder_ + entry.cache, entry.identity.length, summary, said);
+        !r.ok())
       return Result::failure(
           QStringLiteral("the closed log %1 could not be kept in the history: %2")
               .arg(log, r.error));
@@ -345,10 +391,20 @@ private:
 
   // Runs the analyser on the run's analog.cfg with args, writing the cache
   // under a temporary name and, when it succeeded, renaming it to cache.
-  Result runAnalyser(QStringList args, const QString &cache, AnalyserRunSummary &summary,
-                     QString &said) {
+  // The analyser writes a cache cut short on a full disk and still ends
+  // with exit code 0: the room a cache may take is made sure of first, and
+  // a disk found full after the run, or a cache not ending with a whole
+  // line, fails it.
+  Result runAnalyser(QStringList args, const QString &cache, qint64 sizeBound,
+                     AnalyserRunSummary &summary, QString &said) {
     if (!QDir().mkpath(folder_))
       return Result::failure(QStringLiteral("the history folder %1 cannot be made").arg(folder_));
+    if (const qint64 free = freeBytes(folder_); free >= 0 && free < sizeBound + kRoomMargin)
+      return Result::failure(
+          QStringLiteral("the disk of %1 has %2 bytes free, too few for a cache of up to %3 bytes")
+              .arg(folder_)
+              .arg(free)
+              .arg(sizeBound + kRoomMargin));
     const QString temporary = temporaryName(folder_, QStringLiteral(".cache"));
     const QString messages = temporaryName(folder_, QStringLiteral(".messages"));
     args << command("CACHEOUTFILE", temporary) << QStringLiteral("+COUTPUT NONE")
@@ -384,6 +440,8 @@ private:
       why = QStringLiteral("the analyser could not open %1").arg(summary.unopenedLogs.join(", "));
     else if (QFileInfo(temporary).size() <= 0)
       why = QStringLiteral("the analyser wrote no cache");
+    else if (freeBytes(folder_) == 0 || !endsWithLineEnd(temporary))
+      why = QStringLiteral("the cache was cut short (is the disk full?)");
     if (why.isEmpty() && std::rename(QFile::encodeName(temporary).constData(),
                                      QFile::encodeName(cache).constData()) != 0)
       why = QStringLiteral("the cache could not be put in place (%1)")

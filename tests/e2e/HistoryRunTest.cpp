@@ -3,6 +3,7 @@
 // cache), each report counts every request ever written exactly once.
 
 #include "ProgramFolderCopy.h"
+#include "TestFiles.h"
 
 #include "runs/HistoryLedger.h"
 
@@ -174,6 +175,19 @@ TEST_F(HistoryRun, LogrotateSequenceCountsEveryRequestOnce) {
   EXPECT_TRUE(shown.out.contains(QStringLiteral("(log gone)"))) << qPrintable(shown.out);
 }
 
+// A server that goes on writing into the rotated log for a while (no
+// delaycompress, no reload yet): the grown log replaces its first cache.
+TEST_F(HistoryRun, ARotatedLogThatGrowsIsCountedOnce) {
+  serverWrites(QStringLiteral("access.log.1"), QStringLiteral("A"), logLines(1, 1500, 1));
+  serverWrites(QStringLiteral("access.log"), QStringLiteral("B"), logLines(3, 200, 2));
+  run();
+  serverWrites(QStringLiteral("access.log.1"), QStringLiteral("A"), logLines(2, 40, 3), true);
+  run();
+  EXPECT_EQ(reportedRequests(), analyserAlone(written({"A", "B"})));
+  ASSERT_EQ(ledger().entries.size(), 1);
+  EXPECT_EQ(QDir(historyFolder()).entryList({QStringLiteral("*.cache")}, QDir::Files).size(), 1);
+}
+
 // A run killed while the analyser writes a cache leaves no half history:
 // the next run makes that cache again and counts each request once.
 TEST_F(HistoryRun, KilledDuringCacheWriteThenRunIsExact) {
@@ -299,6 +313,39 @@ TEST_F(HistoryRun, MergedCachesCountEveryRequestOnce) {
       analyserAlone(written({"day1"})) +
           analyserAlone(written({"day2", "day3", "day4", "day5", "day6", "day7"}), {exclusion}));
   EXPECT_EQ(QDir(historyFolder()).entryList({QStringLiteral("merged-*")}, QDir::Files).size(), 1);
+}
+
+// The analyser writes a cache cut short on a full disk and ends as if all
+// went well: a history on a disk without room for the cache fails the run
+// and enters nothing.
+TEST(HistoryOnFullDisk, FailsTheRunAndEntersNothing) {
+  kestrum::test::SmallDisk disk;
+  if (!disk.mount("2m"))
+    GTEST_SKIP() << "mounting a small disk needs root";
+  ProgramFolderCopy folder;
+  ASSERT_TRUE(folder.ok());
+  const QString profile = disk.filePath(QStringLiteral("Site.Kestrum"));
+  ASSERT_EQ(folder.cli({QStringLiteral("new"), profile}).exitCode, 0);
+  ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("logs")));
+  kestrum::test::writeAll(folder.file(QStringLiteral("logs/access.log.1")), logLines(1, 30000, 1));
+  kestrum::test::writeAll(folder.file(QStringLiteral("logs/access.log")), logLines(25, 100, 2));
+  ASSERT_EQ(
+      folder.cli({QStringLiteral("set"), profile, QStringLiteral("LogFile=./logs/access.log*")})
+          .exitCode,
+      0);
+  ASSERT_EQ(folder.cli({QStringLiteral("history-keep"), profile, QStringLiteral("on")}).exitCode,
+            0);
+  const auto failed = folder.cli({QStringLiteral("run"), profile});
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_TRUE(failed.err.contains(QStringLiteral("too few for a cache"))) << qPrintable(failed.err);
+  kestrum::HistoryLedger ledger;
+  ASSERT_TRUE(
+      kestrum::ReadHistoryLedger(disk.filePath(QStringLiteral("Site.history/")), ledger).ok());
+  EXPECT_TRUE(ledger.keep);
+  EXPECT_TRUE(ledger.entries.isEmpty());
+  EXPECT_EQ(
+      QDir(disk.filePath(QStringLiteral("Site.history"))).entryList(QDir::Files | QDir::Hidden),
+      QStringList{QStringLiteral("ledger.txt")});
 }
 
 // The analyser is told how to read xz and zstd logs, with history and without.
