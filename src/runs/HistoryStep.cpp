@@ -1,6 +1,7 @@
 #include "HistoryStep.h"
 
 #include "AnalyserMessages.h"
+#include "HistoryCacheRun.h"
 #include "HistoryRotation.h"
 #include "HistorySettings.h"
 
@@ -11,107 +12,37 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-#include <zlib.h>
+#include <memory>
 
 namespace kestrum {
 namespace {
 
-constexpr const char *kTemporaryPrefix = ".tmp-";
 // Caches read one by one before they are merged into one.
 constexpr qsizetype kMergeAfter = 4;
-// A cache run that takes longer than this is stopped and the step fails.
-constexpr int kCacheRunLimitMs = 12 * 60 * 60 * 1000;
-// What is read back of a cache run's messages (its summary comes last).
-constexpr qint64 kMessagesTailBytes = 1 << 20;
 
 QString command(const char *keyword, const QString &value) {
   return QStringLiteral("+C") + QLatin1String(keyword) + QLatin1Char(' ') + AnalogArgument(value);
-}
-
-QString temporaryName(const QString &folder, const QString &suffix) {
-  for (;;) {
-    const QString name = folder + QLatin1String(kTemporaryPrefix) +
-                         QString::number(QRandomGenerator::global()->generate64(), 16) + suffix;
-    if (!QFileInfo::exists(name))
-      return name;
-  }
 }
 
 // Temporaries a killed step left behind. The run lock keeps every other
 // step of this history out, so none of them is being written.
 void removeTemporaries(const QString &folder) {
   const QDir dir(folder);
-  for (const QString &name : dir.entryList({QLatin1String(kTemporaryPrefix) + QLatin1Char('*')},
-                                           QDir::Files | QDir::Hidden | QDir::System))
+  for (const QString &name :
+       dir.entryList({QLatin1String(kHistoryTemporaryPrefix) + QLatin1Char('*')},
+                     QDir::Files | QDir::Hidden | QDir::System))
     QFile::remove(dir.filePath(name));
 }
 
-QString tailOf(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return {};
-  file.seek(qMax<qint64>(0, file.size() - kMessagesTailBytes));
-  return QString::fromLocal8Bit(file.readAll());
-}
-
-// Room kept free beyond what a cache may take.
-constexpr qint64 kRoomMargin = 1 << 20;
-
-// Bytes this user may still write on the disk holding path (-1: unknown).
-qint64 freeBytes(const QString &path) {
-  struct statvfs fs {};
-  if (::statvfs(QFile::encodeName(path).constData(), &fs) != 0)
-    return -1;
-  return qint64(::geteuid() == 0 ? fs.f_bfree : fs.f_bavail) * qint64(fs.f_frsize);
-}
-
-bool endsWithLineEnd(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
-    return false;
-  file.seek(file.size() - 1);
-  return file.read(1) == "\n";
-}
-
-bool isGzip(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) && file.read(2) == QByteArray("\x1f\x8b", 2);
-}
-
-// Compresses a cache in place (the analyser reads gzip-compressed caches
-// by their content, whatever their name): written beside it under a
-// temporary name and renamed over it.
-Result compressCache(const QString &cache, const QString &temporary) {
-  QFile in(cache);
-  if (!in.open(QIODevice::ReadOnly))
-    return Result::failure(QStringLiteral("%1 cannot be read").arg(cache));
-  gzFile out = gzopen(QFile::encodeName(temporary).constData(), "wb1");
-  if (!out)
-    return Result::failure(QStringLiteral("%1 cannot be written").arg(temporary));
-  bool ok = true;
-  while (ok && !in.atEnd()) {
-    const QByteArray chunk = in.read(1 << 20);
-    ok =
-        !chunk.isEmpty() && gzwrite(out, chunk.constData(), unsigned(chunk.size())) == chunk.size();
-  }
-  ok = gzclose(out) == Z_OK && ok;
-  if (!ok || std::rename(QFile::encodeName(temporary).constData(),
-                         QFile::encodeName(cache).constData()) != 0) {
-    QFile::remove(temporary);
-    return Result::failure(QStringLiteral("%1 could not be compressed").arg(cache));
-  }
-  return Result::success();
+// A cache holds less than its log's text; a compressed log's text is taken
+// to be at most ten times its size until it is known.
+qint64 cacheSizeBound(const QString &log, qint64 textLength) {
+  if (textLength >= 0)
+    return textLength;
+  const qint64 size = QFileInfo(log).size();
+  return CompressionOfLog(log) == LogCompression::None ? size : size * 10;
 }
 
 // "S: Earliest entry in cache file:  1/Nov/26:1000" and the like: the month.
@@ -211,7 +142,8 @@ public:
   }
 
 private:
-  // Enters a closed log that is not in the ledger yet; index is its entry.
+  // Finds the entry of a closed log, making its cache when it is new; index
+  // is its entry.
   Result enter(const QString &log, qsizetype &index) {
     const FileStamp stamp = StampOf(log);
     for (qsizetype i = 0; i < ledger_.entries.size(); ++i)
@@ -219,6 +151,10 @@ private:
         index = i;
         return noteSeen(i, log, stamp);
       }
+    // Not known by its stamp: most likely a new log. Its cache run starts
+    // at once and the log's identity is worked out meanwhile; a log that
+    // turns out to be known under another name stops the run.
+    std::unique_ptr<CacheRun> run = startCacheRun(log, -1);
     LogIdentity identity;
     if (Result r = IdentifyLog(log, identity); !r.ok())
       return r;
@@ -242,7 +178,7 @@ private:
       known.seen = stamp;
       known.seenPath = log;
       index = i;
-      if (Result r = makeCache(log, i); !r.ok())
+      if (Result r = makeCache(log, i, std::move(run)); !r.ok())
         return r;
       QFile::remove(folder_ + oldCache);
       return Result::success();
@@ -254,7 +190,7 @@ private:
     entry.seenPath = log;
     ledger_.entries.append(entry);
     index = ledger_.entries.size() - 1;
-    return makeCache(log, index);
+    return makeCache(log, index, std::move(run));
   }
 
   // A known log under a new name or stamp: remembered so the next run knows
@@ -275,22 +211,51 @@ private:
     return WriteHistoryLedger(folder_, ledger_);
   }
 
-  // Analyses log into the cache of entry index and enters it. Until the
-  // ledger names it, a new entry is dropped again on failure.
-  Result makeCache(const QString &log, qsizetype index) {
-    const bool isNew = ledger_.entries[index].settings.isEmpty();
+  // The cache run of one log; null when it could not start (a second try,
+  // which says why, follows when the cache is wanted).
+  std::unique_ptr<CacheRun> startCacheRun(const QString &log, qint64 textLength) {
+    QStringList args{QStringLiteral("+CLOGFILE none"), command("LOGFILE", log),
+                     QStringLiteral("+CCACHEFILE none")};
+    if (!in_.timeSpecs.isEmpty()) { // the run's period is no part of the history
+      args << QStringLiteral("+CFROM OFF") << QStringLiteral("+CTO OFF");
+      for (const QString &fromTo : frozen_.fromTo)
+        args << QStringLiteral("+C") + fromTo;
+    }
+    auto run = std::make_unique<CacheRun>(in_.analyser, in_.programDir, folder_);
+    lastStartFailure_ = run->Start(args, cacheSizeBound(log, textLength));
+    if (!lastStartFailure_.ok())
+      return nullptr;
+    return run;
+  }
+
+  // Analyses log into the cache of entry index (with run, when started
+  // already) and enters it. Until the ledger names it, a new entry is
+  // dropped again on failure.
+  Result makeCache(const QString &log, qsizetype index, std::unique_ptr<CacheRun> run = nullptr) {
+    HistoryEntry &entry = ledger_.entries[index];
+    const bool isNew = entry.settings.isEmpty();
     // A merged cache holding the old data of a cache made again holds it no
     // more: its caches are read one by one until the next merge.
-    if (const QString merged = ledger_.entries[index].merged; !merged.isEmpty())
-      for (HistoryEntry &entry : ledger_.entries)
-        if (entry.merged == merged)
-          entry.merged.clear();
-    const Result made = analyse(log, ledger_.entries[index]);
+    if (const QString merged = entry.merged; !merged.isEmpty())
+      for (HistoryEntry &other : ledger_.entries)
+        if (other.merged == merged)
+          other.merged.clear();
+    if (in_.progress)
+      in_.progress(QStringLiteral("keeping history: analysing %1...").arg(log));
+    if (!run)
+      run = startCacheRun(log, entry.identity.length);
+    Result made = run ? run->Finish(folder_ + entry.cache) : lastStartFailure_;
     if (!made.ok()) {
       if (isNew)
         ledger_.entries.removeAt(index);
-      return made;
+      return Result::failure(
+          QStringLiteral("the closed log %1 could not be kept in the history: %2")
+              .arg(log, made.error));
     }
+    entry.settings = frozen_.fingerprint;
+    entry.requests = run->Summary().requests;
+    entry.firstMonth = monthOf(run->Said(), QStringLiteral("Earliest"));
+    entry.lastMonth = monthOf(run->Said(), QStringLiteral("Latest"));
     out_.madeFrom << log;
     if (Result r = writeLedger(); !r.ok())
       return r;
@@ -337,17 +302,19 @@ private:
     if (in_.progress)
       in_.progress(QStringLiteral("keeping history: merging %1 caches...").arg(all.size()));
     QStringList args{QStringLiteral("+CLOGFILE none"), QStringLiteral("+CCACHEFILE none")};
-    for (const QString &cache : merged + loose)
-      args << command("CACHEFILE", folder_ + cache);
-    args << QStringLiteral("+CFROM OFF") << QStringLiteral("+CTO OFF");
-    AnalyserRunSummary summary;
-    QString said;
     qint64 bound = 0; // a merged cache holds no more than its caches
-    for (const QString &cache : merged + loose)
-      bound += QFileInfo(folder_ + cache).size() * (isGzip(folder_ + cache) ? 5 : 1);
-    if (Result r = runAnalyser(args, folder_ + name, bound, summary, said); !r.ok())
+    for (const QString &cache : merged + loose) {
+      args << command("CACHEFILE", folder_ + cache);
+      bound += QFileInfo(folder_ + cache).size() * (IsGzipFile(folder_ + cache) ? 5 : 1);
+    }
+    args << QStringLiteral("+CFROM OFF") << QStringLiteral("+CTO OFF");
+    CacheRun run(in_.analyser, in_.programDir, folder_);
+    Result made = run.Start(args, bound);
+    if (made.ok())
+      made = run.Finish(folder_ + name);
+    if (!made.ok())
       return Result::failure(
-          QStringLiteral("the history's caches could not be merged: %1").arg(r.error));
+          QStringLiteral("the history's caches could not be merged: %1").arg(made.error));
     for (HistoryEntry &entry : ledger_.entries)
       entry.merged = name;
     if (Result r = writeLedger(); !r.ok())
@@ -356,100 +323,9 @@ private:
     // The caches of single logs are read again only by a rebuild or the next
     // merge after one: kept compressed, they take a third of the room.
     for (const HistoryEntry &entry : ledger_.entries)
-      if (!isGzip(folder_ + entry.cache))
-        if (Result r = compressCache(folder_ + entry.cache,
-                                     temporaryName(folder_, QStringLiteral(".cache")));
-            !r.ok())
+      if (!IsGzipFile(folder_ + entry.cache))
+        if (Result r = CompressCache(folder_ + entry.cache); !r.ok())
           return r;
-    return Result::success();
-  }
-
-  Result analyse(const QString &log, HistoryEntry &entry) {
-    if (in_.progress)
-      in_.progress(QStringLiteral("keeping history: analysing %1...").arg(log));
-    QStringList args{QStringLiteral("+CLOGFILE none"), command("LOGFILE", log),
-                     QStringLiteral("+CCACHEFILE none")};
-    if (!in_.timeSpecs.isEmpty()) { // the run's period is no part of the history
-      args << QStringLiteral("+CFROM OFF") << QStringLiteral("+CTO OFF");
-      for (const QString &fromTo : frozen_.fromTo)
-        args << QStringLiteral("+C") + fromTo;
-    }
-    AnalyserRunSummary summary;
-    QString said;
-    // A log's cache holds less than its text.
-    if (Result r = runAnalyser(args, folder_ + entry.cache, entry.identity.length, summary, said);
-        !r.ok())
-      return Result::failure(
-          QStringLiteral("the closed log %1 could not be kept in the history: %2")
-              .arg(log, r.error));
-    entry.settings = frozen_.fingerprint;
-    entry.requests = summary.requests;
-    entry.firstMonth = monthOf(said, QStringLiteral("Earliest"));
-    entry.lastMonth = monthOf(said, QStringLiteral("Latest"));
-    return Result::success();
-  }
-
-  // Runs the analyser on the run's analog.cfg with args, writing the cache
-  // under a temporary name and, when it succeeded, renaming it to cache.
-  // The analyser writes a cache cut short on a full disk and still ends
-  // with exit code 0: the room a cache may take is made sure of first, and
-  // a disk found full after the run, or a cache not ending with a whole
-  // line, fails it.
-  Result runAnalyser(QStringList args, const QString &cache, qint64 sizeBound,
-                     AnalyserRunSummary &summary, QString &said) {
-    if (!QDir().mkpath(folder_))
-      return Result::failure(QStringLiteral("the history folder %1 cannot be made").arg(folder_));
-    if (const qint64 free = freeBytes(folder_); free >= 0 && free < sizeBound + kRoomMargin)
-      return Result::failure(
-          QStringLiteral("the disk of %1 has %2 bytes free, too few for a cache of up to %3 bytes")
-              .arg(folder_)
-              .arg(free)
-              .arg(sizeBound + kRoomMargin));
-    const QString temporary = temporaryName(folder_, QStringLiteral(".cache"));
-    const QString messages = temporaryName(folder_, QStringLiteral(".messages"));
-    args << command("CACHEOUTFILE", temporary) << QStringLiteral("+COUTPUT NONE")
-         << QLatin1String(kLogSummaryArgument);
-    QProcess analyser;
-    analyser.setWorkingDirectory(in_.programDir);
-    analyser.setStandardInputFile(QProcess::nullDevice());
-    analyser.setStandardOutputFile(QProcess::nullDevice());
-    analyser.setStandardErrorFile(messages);
-    // The cache run ends with the run that started it.
-    analyser.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    analyser.start(in_.analyser, args);
-    const bool ended = analyser.waitForStarted() && analyser.waitForFinished(kCacheRunLimitMs);
-    if (!ended && analyser.state() != QProcess::NotRunning) {
-      analyser.kill();
-      analyser.waitForFinished();
-    }
-    said = tailOf(messages);
-    QFile::remove(messages);
-    summary = SummariseAnalyserOutput(said);
-    QString why;
-    if (!ended)
-      why = analyser.error() == QProcess::FailedToStart
-                ? QStringLiteral("the analyser could not be started")
-                : QStringLiteral("the analyser did not end");
-    else if (analyser.exitStatus() != QProcess::NormalExit)
-      why = QStringLiteral("the analyser was killed");
-    else if (analyser.exitCode() != 0)
-      why = QStringLiteral("the analyser ended with exit code %1").arg(analyser.exitCode());
-    else if (!summary.fatalError.isEmpty())
-      why = summary.fatalError;
-    else if (!summary.unopenedLogs.isEmpty())
-      why = QStringLiteral("the analyser could not open %1").arg(summary.unopenedLogs.join(", "));
-    else if (QFileInfo(temporary).size() <= 0)
-      why = QStringLiteral("the analyser wrote no cache");
-    else if (freeBytes(folder_) == 0 || !endsWithLineEnd(temporary))
-      why = QStringLiteral("the cache was cut short (is the disk full?)");
-    if (why.isEmpty() && std::rename(QFile::encodeName(temporary).constData(),
-                                     QFile::encodeName(cache).constData()) != 0)
-      why = QStringLiteral("the cache could not be put in place (%1)")
-                .arg(QString::fromLocal8Bit(std::strerror(errno)));
-    if (!why.isEmpty()) {
-      QFile::remove(temporary);
-      return Result::failure(why);
-    }
     return Result::success();
   }
 
@@ -503,6 +379,7 @@ private:
   HistoryLedger ledger_;
   FrozenSettings frozen_;
   bool seenChanged_ = false;
+  Result lastStartFailure_;
 };
 
 } // namespace
