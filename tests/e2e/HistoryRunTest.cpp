@@ -188,6 +188,28 @@ TEST_F(HistoryRun, ARotatedLogThatGrowsIsCountedOnce) {
   EXPECT_EQ(QDir(historyFolder()).entryList({QStringLiteral("*.cache")}, QDir::Files).size(), 1);
 }
 
+// The analyser applies FROM and TO to logs only: a run with a reporting
+// period reads the logs on disk and says so, and the closed logs it caches
+// meanwhile are kept whole for the runs without one.
+TEST_F(HistoryRun, APeriodRunReadsTheLogsOnDiskAndCachesClosedLogsWhole) {
+  serverWrites(QStringLiteral("access.log.1"), QStringLiteral("A"), logLines(1, 2000, 1));
+  serverWrites(QStringLiteral("access.log"), QStringLiteral("B"), logLines(3, 300, 2));
+  const auto period =
+      folder.cli({QStringLiteral("run"), profile, QStringLiteral("--period"), QStringLiteral("0"),
+                  QStringLiteral("2026"), QStringLiteral("11"), QStringLiteral("01"),
+                  QStringLiteral("2026"), QStringLiteral("11"), QStringLiteral("01")});
+  ASSERT_EQ(period.exitCode, 0) << qPrintable(period.err);
+  EXPECT_TRUE(
+      period.out.contains(QStringLiteral("the reporting period applies to the logs on disk only")))
+      << qPrintable(period.out);
+  EXPECT_EQ(reportedRequests(), analyserAlone(written({"A", "B"}), {QStringLiteral("FROM 261101"),
+                                                                    QStringLiteral("TO 261101")}));
+  EXPECT_EQ(ledger().entries.size(), 1);
+  QFile::remove(log(QStringLiteral("access.log.1")));
+  run();
+  EXPECT_EQ(reportedRequests(), analyserAlone(written({"A", "B"})));
+}
+
 // A run killed while the analyser writes a cache leaves no half history:
 // the next run makes that cache again and counts each request once.
 TEST_F(HistoryRun, KilledDuringCacheWriteThenRunIsExact) {
