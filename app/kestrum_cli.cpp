@@ -522,6 +522,9 @@ int historyKeep(const ParsedCommandLine &args) {
     if (Result r = SetHistoryKept(path, mode == QLatin1String("on")); !r.ok())
       return fail(r.error);
     std::printf("history of %s: %s\n", qUtf8Printable(path), qUtf8Printable(mode));
+    if (const QString hint = RotatedLogsHint(profile, globals().ProgramDir);
+        mode == QLatin1String("on") && !hint.isEmpty())
+      std::printf("%s\n", qUtf8Printable(hint));
     return kExitOk;
   }
   if (!mode.isEmpty())
@@ -827,7 +830,7 @@ const std::initializer_list<Command> kCommands = {
      "run of the program folder is waited for (--no-wait: fail at once).\n"
      "SIGTERM or SIGINT stops the analyser (exit 143 or 130).", run},
     {"history-keep",
-     {{kProfileArgument, {"MODE", Arity::Optional, "on|off"}},
+     {{kProfileArgument, {"MODE", Arity::Optional, "[on|off]"}},
       {{"rebuild", nullptr, "make the caches of the logs still on disk again"}}},
      "Switches the history of rotated logs of PROFILE on or off, or prints what\n"
      "it keeps (months, logs, cache sizes). With history on, each closed log the\n"

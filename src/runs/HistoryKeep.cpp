@@ -1,9 +1,11 @@
 #include "HistoryKeep.h"
 
+#include "HistoryRotation.h"
 #include "RunLock.h"
 #include "RunPipeline.h"
 
 #include "profile/ConfigWriter.h"
+#include "profile/LogFileNames.h"
 
 #include <QFileInfo>
 
@@ -25,6 +27,16 @@ Result SetHistoryKept(const QString &profilePath, bool keep) {
     return Result::success();
   ledger.keep = keep;
   return WriteHistoryLedger(folder, ledger);
+}
+
+QString RotatedLogsHint(const Profile &profile, const QString &programDir) {
+  for (const QString &log : LogFileNames(profile.Settings.LogFile, programDir))
+    if (IsClosedLogName(QFileInfo(log).fileName()))
+      return {};
+  return QStringLiteral("LogFile (%1) names no rotated log at present: history keeps the rotated "
+                        "logs it names, so give a pattern that names them too, such as "
+                        "./logs/access.log*")
+      .arg(profile.Settings.LogFile);
 }
 
 Result CurrentFrozenSettings(const Profile &profile, const QString &programDir,

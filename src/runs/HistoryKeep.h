@@ -23,6 +23,10 @@ bool HistoryKept(const QString &profilePath);
 // then read the logs on disk alone); on again uses them.
 Result SetHistoryKept(const QString &profilePath, bool keep);
 
+// A word for the user when the profile's LogFile names no rotated log at
+// present (so history has nothing to keep): empty otherwise.
+QString RotatedLogsHint(const Profile &profile, const QString &programDir);
+
 // The frozen settings of the profile as a run writes them.
 Result CurrentFrozenSettings(const Profile &profile, const QString &programDir,
                              FrozenSettings &frozen);
