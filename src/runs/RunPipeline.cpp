@@ -9,7 +9,9 @@
 #include "platform/CommandLine.h"
 #include "profile/ConfigWriter.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -400,8 +402,11 @@ bool RunPipeline::KeepHistoryOfLogs(QStringList &analyserArguments) {
   step.logFile = profile_.Settings.LogFile;
   step.configPath = inputs.ProgramDir + QStringLiteral("analog.cfg");
   step.timeSpecs = inputs.TimeSpecs;
+  // The step waits for its cache runs: the window repaints between them,
+  // while clicks wait until the step is over.
   step.progress = [this](const QString &text) {
     services_.front->SetPanelText(QStringLiteral("Main"), text);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   };
   HistoryStepResult history;
   if (Result kept = KeepHistory(step, history); !kept.ok()) {

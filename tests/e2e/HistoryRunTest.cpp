@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -255,6 +256,48 @@ TEST_F(HistoryRun, KilledDuringCacheWriteThenRunIsExact) {
   EXPECT_TRUE(temporaries().isEmpty()) << qPrintable(temporaries().join(' '));
   run();
   EXPECT_EQ(reportedRequests(), analyserAlone(written({"A", "B", "C"})));
+}
+
+// A run killed while it merges the caches leaves the caches as they were
+// entered: the next run merges again and counts each request once.
+TEST_F(HistoryRun, KilledDuringMergeThenRunIsExact) {
+  QStringList days;
+  for (int day = 1; day <= 5; ++day) {
+    days << QStringLiteral("day%1").arg(day);
+    serverWrites(QStringLiteral("access.log.%1").arg(6 - day), days.last(),
+                 logLines(day, 20000, day));
+  }
+  serverWrites(QStringLiteral("access.log"), QStringLiteral("live"), logLines(20, 100, 9));
+  days << QStringLiteral("live");
+  QProcess cli;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("KESTRUM_PROGRAM_DIR"), folder.path());
+  env.insert(QStringLiteral("KESTRUM_REGISTRY"),
+             ProgramFolderCopy::builtProgramDir() + QStringLiteral("registry"));
+  cli.setProcessEnvironment(env);
+  cli.start(ProgramFolderCopy::builtProgramDir() + QStringLiteral("kestrum-cli"),
+            {QStringLiteral("run"), profile});
+  const auto merging = [&] {
+    if (temporaries().filter(QStringLiteral(".cache")).isEmpty())
+      return false;
+    const HistoryLedger now = ledger();
+    return now.entries.size() == 5 &&
+           std::all_of(now.entries.begin(), now.entries.end(),
+                       [](const kestrum::HistoryEntry &e) { return e.merged.isEmpty(); });
+  };
+  QElapsedTimer waited;
+  waited.start();
+  while (!merging() && waited.elapsed() < 60000 && cli.state() != QProcess::NotRunning)
+    QThread::usleep(100);
+  ASSERT_TRUE(merging()) << "the merge was not caught";
+  ::kill(pid_t(cli.processId()), SIGKILL);
+  cli.waitForFinished();
+  for (const kestrum::HistoryEntry &entry : ledger().entries)
+    EXPECT_TRUE(entry.merged.isEmpty()); // the merge was not entered
+  run();
+  EXPECT_EQ(reportedRequests(), analyserAlone(written(days)));
+  EXPECT_FALSE(ledger().entries[0].merged.isEmpty());
+  EXPECT_TRUE(temporaries().isEmpty());
 }
 
 // Caches keep the exclusions they were made with; the run says so, and
