@@ -519,7 +519,7 @@ int historyKeep(const ParsedCommandLine &args) {
   if (!mode.isEmpty() && rebuild)
     return usage(QStringLiteral("--rebuild takes no on or off"));
   if (mode == QLatin1String("on") || mode == QLatin1String("off")) {
-    if (Result r = SetHistoryKept(path, mode == QLatin1String("on")); !r.ok())
+    if (Result r = SetHistoryKept(path, globals().ProgramDir, mode == QLatin1String("on")); !r.ok())
       return fail(r.error);
     std::printf("history of %s: %s\n", qUtf8Printable(path), qUtf8Printable(mode));
     if (const QString hint = RotatedLogsHint(profile, globals().ProgramDir);

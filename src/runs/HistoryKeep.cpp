@@ -16,10 +16,32 @@ bool HistoryKept(const QString &profilePath) {
   return ReadHistoryLedger(HistoryFolderOf(profilePath), ledger).ok() && ledger.keep;
 }
 
-Result SetHistoryKept(const QString &profilePath, bool keep) {
+namespace {
+
+// The run lock of programDir, or why it cannot be had.
+Result takeRunLock(RunLock &lock, const QString &profilePath, const QString &programDir) {
+  switch (lock.TryTake(profilePath)) {
+  case RunLock::Try::Taken: return Result::success();
+  case RunLock::Try::Busy:
+    return Result::failure(
+        QStringLiteral("the run of %1 is using the program folder %2")
+            .arg(lock.Holder().isEmpty() ? QStringLiteral("another profile") : lock.Holder(),
+                 programDir));
+  case RunLock::Try::Failed: break;
+  }
+  return Result::failure(QStringLiteral("Kestrum cannot lock the program folder %1 (%2)")
+                             .arg(programDir, lock.Error()));
+}
+
+} // namespace
+
+Result SetHistoryKept(const QString &profilePath, const QString &programDir, bool keep) {
   const QString folder = HistoryFolderOf(profilePath);
   if (folder.isEmpty())
     return Result::failure(QStringLiteral("the profile has no file yet: save it first"));
+  RunLock lock(programDir);
+  if (Result r = takeRunLock(lock, profilePath, programDir); !r.ok())
+    return r;
   HistoryLedger ledger;
   if (Result r = ReadHistoryLedger(folder, ledger); !r.ok())
     return r; // a damaged ledger is not written over
@@ -104,17 +126,8 @@ Result RebuildHistory(const Profile &profile, const QString &profilePath, const 
     return Result::failure(QStringLiteral("%1 does not keep history").arg(profilePath));
   }
   RunLock lock(programDir);
-  switch (lock.TryTake(profilePath)) {
-  case RunLock::Try::Taken: break;
-  case RunLock::Try::Busy:
-    return Result::failure(
-        QStringLiteral("the run of %1 is using the program folder %2")
-            .arg(lock.Holder().isEmpty() ? QStringLiteral("another profile") : lock.Holder(),
-                 programDir));
-  case RunLock::Try::Failed:
-    return Result::failure(QStringLiteral("Kestrum cannot lock the program folder %1 (%2)")
-                               .arg(programDir, lock.Error()));
-  }
+  if (Result r = takeRunLock(lock, profilePath, programDir); !r.ok())
+    return r;
   if (Result r = MakeCFG(profile, {programDir, false, QString()}, messages); !r.ok())
     return r;
   HistoryStepInputs step;

@@ -20,8 +20,10 @@ namespace kestrum {
 bool HistoryKept(const QString &profilePath);
 
 // Switches history on or off. Off keeps the caches and the ledger (runs
-// then read the logs on disk alone); on again uses them.
-Result SetHistoryKept(const QString &profilePath, bool keep);
+// then read the logs on disk alone); on again uses them. Takes the program
+// folder's run lock for the moment, so a run's history step never writes
+// the ledger back over the switch; fails while a run holds it.
+Result SetHistoryKept(const QString &profilePath, const QString &programDir, bool keep);
 
 // A word for the user when the profile's LogFile names no rotated log at
 // present (so history has nothing to keep): empty otherwise.

@@ -8,8 +8,10 @@
 namespace kestrum {
 
 HistoryMenuEntry::HistoryMenuEntry(QAction *entry, std::function<QString()> profilePath,
-                                   Messages &messages, QObject *parent)
-    : QObject(parent), entry_(entry), profilePath_(std::move(profilePath)), messages_(messages) {
+                                   std::function<QString()> programDir, Messages &messages,
+                                   QObject *parent)
+    : QObject(parent), entry_(entry), profilePath_(std::move(profilePath)),
+      programDir_(std::move(programDir)), messages_(messages) {
   entry_->setCheckable(true);
   // What a report from the history can and cannot hold, as the analyser's
   // caches define it.
@@ -40,7 +42,7 @@ void HistoryMenuEntry::Toggled(bool keep) {
                    MessageIcon::Information, QStringLiteral("Kestrum"));
     return;
   }
-  if (const Result r = SetHistoryKept(profile, keep); !r.ok())
+  if (const Result r = SetHistoryKept(profile, programDir_(), keep); !r.ok())
     messages_.show(QStringLiteral("The history could not be switched %1:\r\n%2")
                        .arg(keep ? QStringLiteral("on") : QStringLiteral("off"), r.error),
                    MessageIcon::Exclamation, QStringLiteral("Kestrum"));

@@ -17,7 +17,8 @@ namespace kestrum {
 // without a file yet has no history folder: the entry says to save first.
 class HistoryMenuEntry : public QObject {
 public:
-  HistoryMenuEntry(QAction *entry, std::function<QString()> profilePath, Messages &messages,
+  HistoryMenuEntry(QAction *entry, std::function<QString()> profilePath,
+                   std::function<QString()> programDir, Messages &messages,
                    QObject *parent = nullptr);
 
   void Refresh();
@@ -26,6 +27,7 @@ public:
 private:
   QAction *entry_;
   std::function<QString()> profilePath_;
+  std::function<QString()> programDir_;
   Messages &messages_;
 };
 

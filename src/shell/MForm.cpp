@@ -181,7 +181,8 @@ void MForm::BindMenus() {
   bind(mnuRunSettings, [this] { mnuRunSettings_Click(); });
   bind(mnuRunStop, [this] { pipeline_->mnuRunStop_Click(); });
   new HistoryMenuEntry(
-      menuEntry(mnuRunKeepHistory), [] { return globals().CurrentProfilePath; }, *messages_, this);
+      menuEntry(mnuRunKeepHistory), [] { return globals().CurrentProfilePath; },
+      [] { return globals().ProgramDir; }, *messages_, this);
   bind(mnuToolsOptions, [this] { windows_->Options(); });
   bind(mnuHelpTips, [this] { windows_->TipsAndTricks(); });
   bind(mnuHelpTOD, [this] { windows_->TipOfDay(false); });

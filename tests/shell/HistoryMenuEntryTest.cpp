@@ -5,6 +5,7 @@
 
 #include "TestServices.h"
 #include "runs/HistoryLedger.h"
+#include "runs/RunLock.h"
 
 #include <QAction>
 #include <QDir>
@@ -24,7 +25,7 @@ TEST(HistoryMenuEntry, SwitchesTheCurrentProfilesHistory) {
   QAction *action = menu.addAction(QStringLiteral("Keep history of rotated logs"));
   testing::RecordingMessages messages;
   HistoryMenuEntry entry(
-      action, [&] { return current; }, messages);
+      action, [&] { return current; }, [&] { return dir.path() + QLatin1Char('/'); }, messages);
   EXPECT_TRUE(action->isCheckable());
   EXPECT_FALSE(action->isChecked());
 
@@ -43,11 +44,22 @@ TEST(HistoryMenuEntry, SwitchesTheCurrentProfilesHistory) {
   emit menu.aboutToShow();
   EXPECT_TRUE(action->isChecked());
 
+  // A run of the program folder (another process, say) may be writing the
+  // ledger: the switch waits for it to end.
+  {
+    RunLock run(dir.path() + QLatin1Char('/'));
+    ASSERT_EQ(run.TryTake(QStringLiteral("Other.Kestrum")), RunLock::Try::Taken);
+    action->trigger();
+    EXPECT_TRUE(action->isChecked());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("Other.Kestrum is using")))
+        << qPrintable(messages.shown[0].text);
+  }
+
   action->trigger();
   EXPECT_FALSE(action->isChecked());
   ASSERT_TRUE(ReadHistoryLedger(HistoryFolderOf(current), ledger).ok());
   EXPECT_FALSE(ledger.keep);
-  EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST(HistoryMenuEntry, UnsavedProfileOrDamagedLedgerIsSaidAndNotChecked) {
@@ -57,7 +69,7 @@ TEST(HistoryMenuEntry, UnsavedProfileOrDamagedLedgerIsSaidAndNotChecked) {
   QAction *action = menu.addAction(QStringLiteral("Keep history of rotated logs"));
   testing::RecordingMessages messages;
   HistoryMenuEntry entry(
-      action, [&] { return current; }, messages);
+      action, [&] { return current; }, [&] { return dir.path() + QLatin1Char('/'); }, messages);
   action->trigger();
   EXPECT_FALSE(action->isChecked());
   ASSERT_EQ(messages.shown.size(), 1u);
