@@ -127,7 +127,12 @@ Result CacheRun::Start(QStringList args, qint64 sizeBound) {
 }
 
 Result CacheRun::Finish(const QString &cachePath) {
-  const bool ended = process_.waitForStarted() && process_.waitForFinished(kCacheRunLimitMs);
+  // A run started ahead may have ended already: waitForFinished answers
+  // false for a process that did, so the state is what tells.
+  const bool started = process_.waitForStarted() || process_.error() != QProcess::FailedToStart;
+  if (started && process_.state() != QProcess::NotRunning)
+    process_.waitForFinished(kCacheRunLimitMs);
+  const bool ended = started && process_.state() == QProcess::NotRunning;
   if (!ended && process_.state() != QProcess::NotRunning) {
     process_.kill();
     process_.waitForFinished();
@@ -137,10 +142,10 @@ Result CacheRun::Finish(const QString &cachePath) {
   QFile::remove(messages_);
   summary_ = SummariseAnalyserOutput(said_);
   QString why;
-  if (!ended)
-    why = process_.error() == QProcess::FailedToStart
-              ? QStringLiteral("the analyser could not be started")
-              : QStringLiteral("the analyser did not end");
+  if (!started)
+    why = QStringLiteral("the analyser could not be started");
+  else if (!ended)
+    why = QStringLiteral("the analyser did not end");
   else if (process_.exitStatus() != QProcess::NormalExit)
     why = QStringLiteral("the analyser was killed");
   else if (process_.exitCode() != 0)

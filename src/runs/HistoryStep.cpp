@@ -13,14 +13,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
+#include <deque>
 #include <memory>
+#include <utility>
 
 namespace kestrum {
 namespace {
 
 // Caches read one by one before they are merged into one.
 constexpr qsizetype kMergeAfter = 4;
+// Cache runs at once, at most (one a processor).
+constexpr int kMaxParallelRuns = 4;
 
 QString command(const char *keyword, const QString &value) {
   return QStringLiteral("+C") + QLatin1String(keyword) + QLatin1Char(' ') + AnalogArgument(value);
@@ -116,13 +121,30 @@ public:
 
     QStringList live;
     QList<qsizetype> onDisk; // entries whose log is still there
+    QStringList unknown;     // closed logs not known by their stamps
     for (const QString &log : LogFileNames(in_.logFile, in_.programDir)) {
-      if (!IsClosedLogName(QFileInfo(log).fileName())) {
+      if (!IsClosedLogName(QFileInfo(log).fileName()))
         live << log;
-        continue;
+      else if (const qsizetype index = knownByStamp(log); index >= 0)
+        onDisk << index;
+      else
+        unknown << log;
+    }
+    // Most of them are new logs: their cache runs start a few at a time
+    // ahead of the one whose identity is being worked out; a log that turns
+    // out to be known under another name stops its run.
+    std::deque<std::pair<QString, std::unique_ptr<CacheRun>>> started;
+    qsizetype next = 0;
+    const qsizetype parallel = qBound(1, QThread::idealThreadCount(), kMaxParallelRuns);
+    while (next < unknown.size() || !started.empty()) {
+      while (qsizetype(started.size()) < parallel && next < unknown.size()) {
+        started.emplace_back(unknown[next], startCacheRun(unknown[next], -1));
+        ++next;
       }
+      auto [log, run] = std::move(started.front());
+      started.pop_front();
       qsizetype index = -1;
-      if (Result r = enter(log, index); !r.ok())
+      if (Result r = enter(log, std::move(run), index); !r.ok())
         return r;
       onDisk << index;
     }
@@ -144,17 +166,24 @@ public:
 private:
   // Finds the entry of a closed log, making its cache when it is new; index
   // is its entry.
-  Result enter(const QString &log, qsizetype &index) {
+  // The entry of a log as it was last seen (renamed, not changed), or -1.
+  qsizetype knownByStamp(const QString &log) {
     const FileStamp stamp = StampOf(log);
+    if (!stamp.valid())
+      return -1;
     for (qsizetype i = 0; i < ledger_.entries.size(); ++i)
-      if (stamp.valid() && ledger_.entries[i].seen == stamp) {
-        index = i;
-        return noteSeen(i, log, stamp);
+      if (ledger_.entries[i].seen == stamp) {
+        noteSeen(i, log, stamp);
+        return i;
       }
-    // Not known by its stamp: most likely a new log. Its cache run starts
-    // at once and the log's identity is worked out meanwhile; a log that
-    // turns out to be known under another name stops the run.
-    std::unique_ptr<CacheRun> run = startCacheRun(log, -1);
+    return -1;
+  }
+
+  // Finds the entry of a closed log not known by its stamp, by its
+  // identity; a new log's cache is made (run: its cache run, when started
+  // already). index is its entry.
+  Result enter(const QString &log, std::unique_ptr<CacheRun> run, qsizetype &index) {
+    const FileStamp stamp = StampOf(log);
     LogIdentity identity;
     if (Result r = IdentifyLog(log, identity); !r.ok())
       return r;
@@ -198,11 +227,11 @@ private:
   // change of the ledger (or at the end of the step), not once per log.
   Result noteSeen(qsizetype i, const QString &log, const FileStamp &stamp) {
     HistoryEntry &entry = ledger_.entries[i];
-    if (entry.seen == stamp && entry.seenPath == log)
-      return Result::success();
-    entry.seen = stamp;
-    entry.seenPath = log;
-    seenChanged_ = true;
+    if (entry.seen != stamp || entry.seenPath != log) {
+      entry.seen = stamp;
+      entry.seenPath = log;
+      seenChanged_ = true;
+    }
     return Result::success();
   }
 

@@ -233,9 +233,10 @@ TEST_F(HistoryRun, KilledDuringCacheWriteThenRunIsExact) {
       return !temporaries().filter(QStringLiteral(".cache")).isEmpty() &&
              ledger().entries.size() == attempt;
     };
-    while (!writing() && waited.elapsed() < 60000 && cli.state() != QProcess::NotRunning)
+    while (!writing() && waited.elapsed() < 60000 && !cli.waitForFinished(0))
       QThread::usleep(200);
-    ASSERT_TRUE(writing()) << "no cache was being written";
+    ASSERT_TRUE(writing()) << "no cache was being written: "
+                           << qPrintable(QString::fromLocal8Bit(cli.readAllStandardError()));
     ::kill(pid_t(cli.processId()), SIGKILL);
     cli.waitForFinished();
     EXPECT_EQ(ledger().entries.size(), attempt); // the cache being written is not entered
@@ -287,9 +288,11 @@ TEST_F(HistoryRun, KilledDuringMergeThenRunIsExact) {
   };
   QElapsedTimer waited;
   waited.start();
-  while (!merging() && waited.elapsed() < 60000 && cli.state() != QProcess::NotRunning)
+  // waitForFinished, not a sleep: it notices the end of the program.
+  while (!merging() && waited.elapsed() < 60000 && !cli.waitForFinished(0))
     QThread::usleep(100);
-  ASSERT_TRUE(merging()) << "the merge was not caught";
+  ASSERT_TRUE(merging()) << "the merge was not caught: "
+                         << qPrintable(QString::fromLocal8Bit(cli.readAllStandardError()));
   ::kill(pid_t(cli.processId()), SIGKILL);
   cli.waitForFinished();
   for (const kestrum::HistoryEntry &entry : ledger().entries)
