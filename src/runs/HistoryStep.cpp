@@ -50,7 +50,7 @@ qint64 cacheSizeBound(const QString &log, qint64 textLength) {
   return CompressionOfLog(log) == LogCompression::None ? size : size * 10;
 }
 
-// "S: Earliest entry in cache file:  1/Nov/26:1000" and the like: the month.
+// "S: Earliest entry in logfile:  1/Nov/26:1000" and the like: the month.
 QString monthOf(const QString &messages, const QString &which) {
   static const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
