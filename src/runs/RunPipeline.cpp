@@ -566,10 +566,13 @@ void RunPipeline::AnalyserEnded() {
       notice += QStringLiteral("\r\n") + said;
     services_.messages->show(notice, MessageIcon::Information, QStringLiteral("Analog finished"));
   }
-  SetPanels(warnings.isEmpty() ? QStringLiteral("Analog run finished")
-                               : QStringLiteral("Analog run finished with ") + warnings +
-                                     QStringLiteral(" (Tools > Analyser messages...)"),
-            QStringLiteral("editing"));
+  QString finished = warnings.isEmpty() ? QStringLiteral("Analog run finished")
+                                        : QStringLiteral("Analog run finished with ") + warnings +
+                                              QStringLiteral(" (Tools > Analyser messages...)");
+  // Said also where the finish notice is switched off.
+  if (!outcome_.notices.isEmpty())
+    finished += QStringLiteral(" - ") + outcome_.notices.join(QStringLiteral("; "));
+  SetPanels(finished, QStringLiteral("editing"));
 }
 
 // Opens the report with the desktop's program for it; when there is none

@@ -316,9 +316,14 @@ TEST_F(HistoryRun, ChangedExclusionIsSaidAndRebuildAppliesIt) {
   const QString exclusion = QStringLiteral("FILEEXCLUDE /p3.html");
   ASSERT_EQ(set({QStringLiteral("Excludes[0]=") + exclusion}).exitCode, 0);
   const auto noticed = run();
-  EXPECT_EQ(noticed.out.count(
-                QStringLiteral("history was made with other exclusions; rebuild to apply them")),
-            1)
+  // Once in the outcome: the last status text, and the line after the counts.
+  EXPECT_TRUE(noticed.out.contains(
+      QStringLiteral("Main: Analog run finished - history was made with other exclusions; "
+                     "rebuild to apply them")))
+      << qPrintable(noticed.out);
+  EXPECT_TRUE(noticed.out.contains(
+      QStringLiteral("successful requests\nhistory was made with other exclusions; rebuild to "
+                     "apply them\n")))
       << qPrintable(noticed.out);
   EXPECT_EQ(reportedRequests(),
             analyserAlone(written({"A", "B"})) + analyserAlone(written({"C"}), {exclusion}));
