@@ -65,6 +65,19 @@ QString HistoryTemporaryName(const QString &folder, const QString &suffix) {
   }
 }
 
+Result CheckAnalyserArguments(const QStringList &args) {
+  for (const QString &arg : args)
+    if (QFile::encodeName(arg).size() > kMaxAnalyserArgument)
+      return Result::failure(
+          QStringLiteral("the analyser takes no command longer than %1 characters, and "
+                         "\"%2\" is %3: give the profile, its history folder or its logs a "
+                         "shorter path")
+              .arg(kMaxAnalyserArgument)
+              .arg(arg.mid(2))
+              .arg(QFile::encodeName(arg).size()));
+  return Result::success();
+}
+
 bool IsGzipFile(const QString &path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) && file.read(2) == QByteArray("\x1f\x8b", 2);
@@ -115,6 +128,8 @@ Result CacheRun::Start(QStringList args, qint64 sizeBound) {
   messages_ = HistoryTemporaryName(folder_, QStringLiteral(".messages"));
   args << command("CACHEOUTFILE", temporary_) << QStringLiteral("+COUTPUT NONE")
        << QLatin1String(kLogSummaryArgument);
+  if (Result r = CheckAnalyserArguments(args); !r.ok())
+    return r;
   process_.setWorkingDirectory(programDir_);
   process_.setStandardInputFile(QProcess::nullDevice());
   process_.setStandardOutputFile(QProcess::nullDevice());

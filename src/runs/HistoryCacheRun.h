@@ -26,6 +26,12 @@ QString HistoryTemporaryName(const QString &folder, const QString &suffix);
 
 bool IsGzipFile(const QString &path);
 
+// The analyser ignores (with a warning) a command-line argument longer
+// than this, which would leave a log or cache out of a run unnoticed.
+inline constexpr qsizetype kMaxAnalyserArgument = 255;
+// Fails, naming the first one, when an argument is too long.
+Result CheckAnalyserArguments(const QStringList &args);
+
 // Compresses a cache with gzip in place (the analyser reads compressed
 // caches by their content, whatever their name): written under a temporary
 // name beside it and renamed over it.

@@ -399,7 +399,7 @@ private:
       caches << cache;
       out_.reportArguments << command("CACHEFILE", cache);
     }
-    return Result::success();
+    return CheckAnalyserArguments(out_.reportArguments);
   }
 
   const HistoryStepInputs &in_;

@@ -421,6 +421,27 @@ TEST(HistoryOnFullDisk, FailsTheRunAndEntersNothing) {
       QStringList{QStringLiteral("ledger.txt")});
 }
 
+// The analyser ignores a command-line argument past 255 characters, with a
+// mere warning: a history whose caches it could not be told of fails the
+// run instead of leaving them out of the report.
+TEST_F(HistoryRun, APathTooLongForTheAnalyserFailsTheRun) {
+  const QString deep = folder.file(QString(200, QLatin1Char('d')));
+  ASSERT_TRUE(QDir().mkpath(deep));
+  const QString deepProfile = deep + QStringLiteral("/Site.Kestrum");
+  ASSERT_TRUE(QFile::copy(profile, deepProfile));
+  ASSERT_EQ(
+      folder.cli({QStringLiteral("history-keep"), deepProfile, QStringLiteral("on")}).exitCode, 0);
+  serverWrites(QStringLiteral("access.log.1"), QStringLiteral("A"), logLines(1, 100, 1));
+  serverWrites(QStringLiteral("access.log"), QStringLiteral("B"), logLines(2, 100, 2));
+  const auto failed = folder.cli({QStringLiteral("run"), deepProfile});
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_TRUE(failed.err.contains(QStringLiteral("takes no command longer than 255 characters")))
+      << qPrintable(failed.err);
+  kestrum::HistoryLedger kept;
+  ASSERT_TRUE(kestrum::ReadHistoryLedger(deep + QStringLiteral("/Site.history/"), kept).ok());
+  EXPECT_TRUE(kept.entries.isEmpty());
+}
+
 // The analyser is told how to read xz and zstd logs, with history and without.
 TEST_F(HistoryRun, ZstdAndXzLogsAreRead) {
   serverWrites(QStringLiteral("access.log.2"), QStringLiteral("A"), logLines(1, 700, 1));
