@@ -153,6 +153,8 @@ public:
         if (ledger_.entries[index].settings != frozen_.fingerprint)
           if (Result r = makeCache(ledger_.entries[index].seenPath, index); !r.ok())
             return r;
+    if (Result r = replaceMissingCaches(onDisk); !r.ok())
+      return r;
     if (in_.timeSpecs.isEmpty())
       if (Result r = mergeWhenDue(); !r.ok())
         return r;
@@ -286,6 +288,55 @@ private:
     entry.firstMonth = monthOf(run->Said(), QStringLiteral("Earliest"));
     entry.lastMonth = monthOf(run->Said(), QStringLiteral("Latest"));
     out_.madeFrom << log;
+    if (Result r = writeLedger(); !r.ok())
+      return r;
+    removeUnusedMerged();
+    return Result::success();
+  }
+
+  // Caches the ledger names that are gone (removed by hand, say). A merged
+  // one is no longer read: its caches are, one by one, until the next
+  // merge. A log's own cache is made again while the log is on disk; when
+  // it is gone too, the run fails (its months would be missing) and a
+  // rebuild forgets it, saying so.
+  Result replaceMissingCaches(QList<qsizetype> &onDisk) {
+    for (HistoryEntry &entry : ledger_.entries)
+      if (!entry.merged.isEmpty() && !QFileInfo::exists(folder_ + entry.merged)) {
+        entry.merged.clear();
+        seenChanged_ = true;
+      }
+    for (const qsizetype index : onDisk)
+      if (!QFileInfo::exists(folder_ + ledger_.entries[index].cache))
+        if (Result r = makeCache(ledger_.entries[index].seenPath, index); !r.ok())
+          return r;
+    QStringList lost;
+    for (qsizetype i = ledger_.entries.size() - 1; i >= 0; --i) {
+      const HistoryEntry &entry = ledger_.entries[i];
+      if (QFileInfo::exists(folder_ + entry.cache))
+        continue;
+      lost.prepend(QStringLiteral("%1 (%2)").arg(entry.seenPath, MonthsOf(entry)));
+      if (!in_.rebuild)
+        continue;
+      // What its merged cache holds goes with it.
+      if (const QString merged = entry.merged; !merged.isEmpty())
+        for (HistoryEntry &other : ledger_.entries)
+          if (other.merged == merged)
+            other.merged.clear();
+      ledger_.entries.removeAt(i);
+      onDisk.removeAll(i);
+      for (qsizetype &index : onDisk)
+        if (index > i)
+          --index;
+    }
+    if (lost.isEmpty())
+      return Result::success();
+    if (!in_.rebuild)
+      return Result::failure(
+          QStringLiteral("the history caches of %1 are missing and their logs are gone; "
+                         "kestrum-cli history-keep PROFILE --rebuild forgets them")
+              .arg(lost.join(QStringLiteral(", "))));
+    out_.notices << QStringLiteral("forgotten, their caches and logs being gone: %1")
+                        .arg(lost.join(QStringLiteral(", ")));
     if (Result r = writeLedger(); !r.ok())
       return r;
     removeUnusedMerged();

@@ -303,6 +303,40 @@ TEST_F(HistoryRun, KilledDuringMergeThenRunIsExact) {
   EXPECT_TRUE(temporaries().isEmpty());
 }
 
+// Caches removed by hand: one whose log is on disk is made again; one whose
+// log is gone fails the run (its months would be missing) until a rebuild
+// forgets it.
+TEST_F(HistoryRun, MissingCachesAreMadeAgainOrFailTheRunUntilForgotten) {
+  serverWrites(QStringLiteral("access.log.2"), QStringLiteral("A"), logLines(1, 900, 1));
+  serverWrites(QStringLiteral("access.log.1"), QStringLiteral("B"), logLines(3, 900, 2));
+  serverWrites(QStringLiteral("access.log"), QStringLiteral("C"), logLines(5, 300, 3));
+  run();
+  const HistoryLedger before = ledger();
+  ASSERT_EQ(before.entries.size(), 2);
+  for (const kestrum::HistoryEntry &entry : before.entries)
+    ASSERT_TRUE(QFile::remove(historyFolder() + entry.cache));
+  run();
+  EXPECT_EQ(reportedRequests(), analyserAlone(written({"A", "B", "C"})));
+  EXPECT_EQ(ledger().entries.size(), 2);
+
+  QFile::remove(log(QStringLiteral("access.log.2")));
+  for (const kestrum::HistoryEntry &entry : ledger().entries)
+    ASSERT_TRUE(QFile::remove(historyFolder() + entry.cache));
+  const auto failed = folder.cli({QStringLiteral("run"), profile});
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_TRUE(failed.err.contains(QStringLiteral("are missing and their logs are gone")))
+      << qPrintable(failed.err);
+  EXPECT_EQ(reportedRequests(), analyserAlone(written({"A", "B", "C"}))); // the old report stays
+
+  const auto forgotten =
+      folder.cli({QStringLiteral("history-keep"), profile, QStringLiteral("--rebuild")});
+  EXPECT_EQ(forgotten.exitCode, 0) << qPrintable(forgotten.err);
+  EXPECT_TRUE(forgotten.out.contains(QStringLiteral("forgotten"))) << qPrintable(forgotten.out);
+  run();
+  EXPECT_EQ(reportedRequests(), analyserAlone(written({"B", "C"})));
+  EXPECT_EQ(ledger().entries.size(), 1);
+}
+
 // Caches keep the exclusions they were made with; the run says so, and
 // --rebuild applies the new ones to the logs still on disk.
 TEST_F(HistoryRun, ChangedExclusionIsSaidAndRebuildAppliesIt) {
