@@ -92,9 +92,16 @@ QString HistorySummaryText(const QString &profilePath, const HistoryLedger &ledg
     requests += e.requests;
     other += e.settings != frozen.fingerprint;
   }
+  QStringList merged; // read by reports in place of their caches, counted once
+  for (const HistoryEntry &e : ledger.entries)
+    if (!e.merged.isEmpty() && !merged.contains(e.merged)) {
+      merged << e.merged;
+      bytes += QFileInfo(folder + e.merged).size();
+    }
   text +=
-      QStringLiteral("%1 logs, months %2 to %3, %4 successful requests, %5 bytes of caches in %6\n")
-          .arg(ledger.entries.size())
+      QStringLiteral("%1, months %2 to %3, %4 successful requests, %5 bytes of caches in %6\n")
+          .arg(ledger.entries.size() == 1 ? QStringLiteral("1 log")
+                                          : QStringLiteral("%1 logs").arg(ledger.entries.size()))
           .arg(first.isEmpty() ? QStringLiteral("?") : first,
                last.isEmpty() ? QStringLiteral("?") : last)
           .arg(requests)
