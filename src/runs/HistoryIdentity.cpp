@@ -16,22 +16,39 @@ constexpr int kChunk = 256 * 1024;
 // A decompressing program that says nothing for this long has hung.
 constexpr int kSilenceMs = 120000;
 
-// Takes the text piece by piece: hashes the first 64 KiB, counts the rest.
+// Takes the text piece by piece: hashes its first prefixBytes, counts the
+// rest (or, with wholeText false, stops after the prefix).
 class TextIdentifier {
 public:
+  explicit TextIdentifier(qint64 prefixBytes = kIdentityPrefixBytes, bool wholeText = true)
+      : prefixBytes_(prefixBytes), wholeText_(wholeText) {}
+
+  // The prefix is also kept in *prefix.
+  void keepPrefix(QByteArray *prefix) {
+    prefix_ = prefix;
+    prefix_->clear();
+  }
+
   bool add(const char *data, qint64 size) {
-    if (hashed_ < kIdentityPrefixBytes) {
-      const qint64 take = qMin(size, kIdentityPrefixBytes - hashed_);
+    if (hashed_ < prefixBytes_) {
+      const qint64 take = qMin(size, prefixBytes_ - hashed_);
       hash_.addData(QByteArrayView(data, take));
+      if (prefix_)
+        prefix_->append(data, take);
       hashed_ += take;
     }
     length_ += size;
     return length_ <= kMaxLogTextBytes;
   }
+  // Nothing more is wanted.
+  bool done() const { return !wholeText_ && hashed_ >= prefixBytes_; }
   LogIdentity identity() { return {hash_.result().toHex(), length_}; }
 
 private:
   QCryptographicHash hash_{QCryptographicHash::Sha256};
+  qint64 prefixBytes_;
+  bool wholeText_;
+  QByteArray *prefix_ = nullptr;
   qint64 hashed_ = 0;
   qint64 length_ = 0;
 };
@@ -67,6 +84,8 @@ Result identifyInProcess(const QString &path, TextIdentifier &text) {
       gzclose(file);
       return tooLong(path);
     }
+    if (text.done())
+      break;
   }
   gzclose(file);
   return Result::success();
@@ -88,6 +107,11 @@ Result identifyThroughProgram(const QString &path, const QStringList &command,
         program.kill();
         program.waitForFinished();
         return tooLong(path);
+      }
+      if (text.done()) {
+        program.kill();
+        program.waitForFinished();
+        return Result::success();
       }
       continue;
     }
@@ -116,15 +140,33 @@ QString LogIdentity::cacheFileName() const {
          QStringLiteral(".cache");
 }
 
+namespace {
+
+Result readText(const QString &path, TextIdentifier &text) {
+  const QStringList command = DecompressCommand(CompressionOfLog(path));
+  return command.isEmpty() ? identifyInProcess(path, text)
+                           : identifyThroughProgram(path, command, text);
+}
+
+} // namespace
+
+Result ReadTextStart(const QString &path, QByteArray &start) {
+  TextIdentifier text(kIdentityPrefixBytes, false);
+  text.keepPrefix(&start);
+  return readText(path, text);
+}
+
 Result IdentifyLog(const QString &path, LogIdentity &identity) {
   TextIdentifier text;
-  const QStringList command = DecompressCommand(CompressionOfLog(path));
-  const Result read = command.isEmpty() ? identifyInProcess(path, text)
-                                        : identifyThroughProgram(path, command, text);
-  if (!read.ok())
-    return read;
+  if (Result r = readText(path, text); !r.ok())
+    return r;
   identity = text.identity();
   return Result::success();
+}
+
+QByteArray PrefixHash(const QByteArray &text) {
+  return QCryptographicHash::hash(text.left(kIdentityPrefixBytes), QCryptographicHash::Sha256)
+      .toHex();
 }
 
 FileStamp StampOf(const QString &path) {

@@ -32,6 +32,13 @@ struct LogIdentity {
 // through their programs) and gives its identity.
 Result IdentifyLog(const QString &path, LogIdentity &identity);
 
+// The first 64 KiB of the log's text (all of a shorter one), read no
+// further: whether a log begins with the whole text of a shorter one.
+Result ReadTextStart(const QString &path, QByteArray &start);
+
+// The prefix hash of a text held in memory, as LogIdentity has it.
+QByteArray PrefixHash(const QByteArray &text);
+
 // Where a file lies on its file system and how it stood: a rename keeps all
 // four, so a log seen at the last run is known without reading it again.
 struct FileStamp {

@@ -195,13 +195,12 @@ private:
         return noteSeen(i, log, stamp);
       }
     // A server that still wrote into the log after it was rotated (and
-    // kept): the same first 64 KiB, more text. Its cache is made again from
-    // the whole log and replaces the old one, so the first part is not
-    // counted twice.
+    // kept): the same first 64 KiB (the whole text of a shorter log), more
+    // text. Its cache is made again from the whole log and replaces the old
+    // one, so the first part is not counted twice.
     for (qsizetype i = 0; i < ledger_.entries.size(); ++i) {
       HistoryEntry &known = ledger_.entries[i];
-      if (known.identity.prefixHash != identity.prefixHash ||
-          known.identity.length < kIdentityPrefixBytes || identity.length <= known.identity.length)
+      if (identity.length <= known.identity.length || !grewFrom(log, identity, known.identity))
         continue;
       const QString oldCache = known.cache;
       known.identity = identity;
@@ -222,6 +221,23 @@ private:
     ledger_.entries.append(entry);
     index = ledger_.entries.size() - 1;
     return makeCache(log, index, std::move(run));
+  }
+
+  // Whether the log (of identity) is the known one with text added. A
+  // known log shorter than 64 KiB is looked for at the start of the new
+  // one's text (read once per log).
+  bool grewFrom(const QString &log, const LogIdentity &identity, const LogIdentity &known) {
+    if (known.length >= kIdentityPrefixBytes)
+      return known.prefixHash == identity.prefixHash;
+    if (known.length == 0)
+      return false; // every log starts with an empty one
+    if (startOf_ != log) {
+      startOf_ = log;
+      if (!ReadTextStart(log, start_).ok())
+        start_.clear();
+    }
+    return start_.size() >= known.length &&
+           PrefixHash(start_.left(known.length)) == known.prefixHash;
   }
 
   // A known log under a new name or stamp: remembered so the next run knows
@@ -460,6 +476,8 @@ private:
   FrozenSettings frozen_;
   bool seenChanged_ = false;
   Result lastStartFailure_;
+  QString startOf_; // the log whose text start_ begins
+  QByteArray start_;
 };
 
 } // namespace

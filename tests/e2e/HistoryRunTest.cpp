@@ -177,16 +177,23 @@ TEST_F(HistoryRun, LogrotateSequenceCountsEveryRequestOnce) {
 }
 
 // A server that goes on writing into the rotated log for a while (no
-// delaycompress, no reload yet): the grown log replaces its first cache.
+// delaycompress, no reload yet): the grown log replaces its first cache,
+// whether it was longer than the 64 KiB its identity reads or shorter.
 TEST_F(HistoryRun, ARotatedLogThatGrowsIsCountedOnce) {
-  serverWrites(QStringLiteral("access.log.1"), QStringLiteral("A"), logLines(1, 1500, 1));
-  serverWrites(QStringLiteral("access.log"), QStringLiteral("B"), logLines(3, 200, 2));
-  run();
-  serverWrites(QStringLiteral("access.log.1"), QStringLiteral("A"), logLines(2, 40, 3), true);
-  run();
-  EXPECT_EQ(reportedRequests(), analyserAlone(written({"A", "B"})));
-  ASSERT_EQ(ledger().entries.size(), 1);
-  EXPECT_EQ(QDir(historyFolder()).entryList({QStringLiteral("*.cache")}, QDir::Files).size(), 1);
+  for (const int lines : {1500, 60}) {
+    SCOPED_TRACE(lines);
+    QDir(historyFolder()).removeRecursively();
+    ASSERT_EQ(folder.cli({QStringLiteral("history-keep"), profile, QStringLiteral("on")}).exitCode,
+              0);
+    serverWrites(QStringLiteral("access.log.1"), QStringLiteral("A"), logLines(1, lines, 1));
+    serverWrites(QStringLiteral("access.log"), QStringLiteral("B"), logLines(3, 200, 2));
+    run();
+    serverWrites(QStringLiteral("access.log.1"), QStringLiteral("A"), logLines(2, 40, 3), true);
+    run();
+    EXPECT_EQ(reportedRequests(), analyserAlone(written({"A", "B"})));
+    ASSERT_EQ(ledger().entries.size(), 1);
+    EXPECT_EQ(QDir(historyFolder()).entryList({QStringLiteral("*.cache")}, QDir::Files).size(), 1);
+  }
 }
 
 // The analyser applies FROM and TO to logs only: a run with a reporting
