@@ -116,6 +116,28 @@ TEST_F(LogIdentityTest, RenamedAndCompressedLogIsTheSameLog) {
   }
 }
 
+// What tells a grown log from its former text: the start of its text, read
+// no further than 64 KiB, hashed as an identity is.
+TEST_F(LogIdentityTest, TextStartIsTheFirst64KiBHashedAsTheIdentity) {
+  const QByteArray text = test::sampleBytes(100000, 'd');
+  const QString plain = write(QStringLiteral("grown.log.1"), text);
+  for (const QString &path :
+       {plain,
+        compressed(plain, QStringLiteral("gzip"), {QStringLiteral("-c")}, QStringLiteral(".gz")),
+        compressed(plain, QStringLiteral("xz"), {QStringLiteral("-c")}, QStringLiteral(".xz"))}) {
+    ASSERT_FALSE(path.isEmpty());
+    QByteArray start;
+    ASSERT_TRUE(ReadTextStart(path, start).ok()) << qPrintable(path);
+    EXPECT_EQ(start, text.left(kIdentityPrefixBytes)) << qPrintable(path);
+    EXPECT_EQ(PrefixHash(start), identify(path).prefixHash) << qPrintable(path);
+  }
+  const QString small = write(QStringLiteral("small.log.1"), text.left(500));
+  QByteArray start;
+  ASSERT_TRUE(ReadTextStart(small, start).ok());
+  EXPECT_EQ(start, text.left(500));
+  EXPECT_EQ(PrefixHash(start), identify(small).prefixHash);
+}
+
 TEST_F(LogIdentityTest, AnyChangedByteOrLengthIsAnotherLog) {
   const QByteArray text = test::sampleBytes(70000, 'b');
   const LogIdentity original = identify(write(QStringLiteral("a"), text));
