@@ -166,8 +166,6 @@ public:
   }
 
 private:
-  // Finds the entry of a closed log, making its cache when it is new; index
-  // is its entry.
   // The entry of a log as it was last seen (renamed, not changed), or -1.
   qsizetype knownByStamp(const QString &log) {
     const FileStamp stamp = StampOf(log);
