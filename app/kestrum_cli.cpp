@@ -16,6 +16,7 @@
 #include "runs/ConfigCheck.h"
 #include "runs/DnsCleanup.h"
 #include "runs/FetchLogs.h"
+#include "runs/HistoryKeep.h"
 #include "runs/PasswordKeyring.h"
 #include "runs/RunPipeline.h"
 #include "runs/RunRecord.h"
@@ -550,6 +551,8 @@ int run(const ParsedCommandLine &args) {
     std::printf("%lld lines read, %lld successful requests\n",
                 static_cast<long long>(outcome.counts.linesRead),
                 static_cast<long long>(outcome.counts.requests));
+  for (const QString &notice : outcome.notices)
+    std::printf("%s\n", qUtf8Printable(notice));
   std::printf("%s\n",
               qUtf8Printable(outcome.report.isEmpty() ? QDir::cleanPath(pipeline.ReportPath())
                                                       : outcome.report));
@@ -670,6 +673,50 @@ int runBatch(const ParsedCommandLine &args) {
         !r.ok())
       return stopSignal != 0 ? status : fail(r.error);
   return status;
+}
+
+// Switches the history of rotated logs of PROFILE on or off, makes its
+// caches again (--rebuild), or prints what it keeps.
+int historyKeep(const ParsedCommandLine &args) {
+  const QString path = QFileInfo(args.arguments()[0]).absoluteFilePath();
+  Profile profile;
+  QString error;
+  if (!loadExisting(path, profile, error))
+    return fail(error);
+  const QString mode = args.arguments().value(1);
+  const bool rebuild = args.isSet("rebuild");
+  if (!mode.isEmpty() && rebuild)
+    return usage(QStringLiteral("--rebuild takes no on or off"));
+  if (mode == QLatin1String("on") || mode == QLatin1String("off")) {
+    if (Result r = SetHistoryKept(path, globals().ProgramDir, mode == QLatin1String("on")); !r.ok())
+      return fail(r.error);
+    std::printf("history of %s: %s\n", qUtf8Printable(path), qUtf8Printable(mode));
+    if (const QString hint = RotatedLogsHint(profile, globals().ProgramDir);
+        mode == QLatin1String("on") && !hint.isEmpty())
+      std::printf("%s\n", qUtf8Printable(hint));
+    return kExitOk;
+  }
+  if (!mode.isEmpty())
+    return usage(QStringLiteral("the mode is on or off, not %1").arg(mode));
+  const QString programDir = globals().ProgramDir;
+  if (rebuild) {
+    RunMessages messages;
+    HistoryStepResult rebuilt;
+    if (Result r = RebuildHistory(profile, path, programDir, messages, rebuilt); !r.ok())
+      return fail(r.error);
+    for (const QString &log : rebuilt.madeFrom)
+      std::printf("made again: %s\n", qUtf8Printable(log));
+    for (const QString &notice : rebuilt.notices)
+      std::printf("%s\n", qUtf8Printable(notice));
+  }
+  HistoryLedger ledger;
+  if (Result r = ReadHistoryLedger(HistoryFolderOf(path), ledger); !r.ok())
+    return fail(r.error);
+  FrozenSettings frozen;
+  if (Result r = CurrentFrozenSettings(profile, programDir, frozen); !r.ok())
+    return fail(r.error);
+  std::fputs(qUtf8Printable(HistorySummaryText(path, ledger, frozen)), stdout);
+  return kExitOk;
 }
 
 // The download of the profile's logs alone (FTP, FTPS or SFTP), printing
@@ -958,6 +1005,15 @@ const std::initializer_list<Command> kCommands = {
      "each with its own command file, their lines after the profile's name,\n"
      "then a table: profile, outcome, lines read, requests, seconds, report.\n"
      "Exit 0 only when every run succeeded; a failed one does not stop the others.", run},
+    {"history-keep",
+     {{kProfileArgument, {"MODE", Arity::Optional, "[on|off]"}},
+      {{"rebuild", nullptr, "make the caches of the logs still on disk again"}}},
+     "Switches the history of rotated logs of PROFILE on or off, or prints what\n"
+     "it keeps (months, logs, cache sizes). With history on, each closed log the\n"
+     "profile's LogFile names is analysed once into a cache beside the profile\n"
+     "(NAME.history/), and reports are made from the caches and the live log.\n"
+     "--rebuild makes the caches of the logs still on disk again with the\n"
+     "profile's present exclusions, aliases and time offset.", historyKeep},
     {"fetch",
      {{kProfileArgument},
       {{"accept-certificate", nullptr, "pin the certificate the FTPS server shows"},

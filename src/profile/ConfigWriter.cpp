@@ -1,5 +1,6 @@
 #include "ConfigWriter.h"
 #include "ConfigKeywords.h"
+#include "LogFileNames.h"
 
 #include "platform/Ansi.h"
 #include "platform/FileIO.h"
@@ -90,6 +91,28 @@ QString OO(int16_t isIt) {
   return isIt == kTrue16 ? QStringLiteral("ON") : QStringLiteral("OFF");
 }
 
+QStringList UncompressLines(const QString &logFile, const QString &programDir) {
+  // The analyser reads gzip, bzip2 and zip itself; these two it is told how.
+  struct Format {
+    const char *suffix, *line;
+  };
+  static constexpr Format kFormats[] = {{".xz", "UNCOMPRESS *.xz \"xz -dc\""},
+                                        {".zst", "UNCOMPRESS *.zst \"zstd -dc\""}};
+  if (!logFile.contains(QLatin1String(".xz"), Qt::CaseInsensitive) &&
+      !logFile.contains(QLatin1String(".zst"), Qt::CaseInsensitive) &&
+      !logFile.contains(QLatin1Char('*')) && !logFile.contains(QLatin1Char('?')))
+    return {}; // no name that can match one: the folders are not read
+  const QStringList logs = LogFileNames(logFile, programDir);
+  QStringList lines;
+  for (const Format &format : kFormats)
+    for (const QString &log : logs)
+      if (log.endsWith(QLatin1String(format.suffix), Qt::CaseInsensitive)) {
+        lines << QString::fromLatin1(format.line);
+        break;
+      }
+  return lines;
+}
+
 QStringList ConfigLines(const Profile &profile, const ConfigInputs &inputs) {
   const S &p = profile.Settings;
   LineBuilder out;
@@ -126,6 +149,8 @@ QStringList ConfigLines(const Profile &profile, const ConfigInputs &inputs) {
     out.commandIfSet(cmd::ApacheLogFormat, p);
   }
   out.command(cmd::LogFile, p);
+  for (const QString &uncompress : UncompressLines(p.LogFile, inputs.ProgramDir))
+    out.line(uncompress);
   out.command(cmd::OutFile, p);
   out.command(cmd::NoRobots, p);
   if (isTrue(p.LogTypeOverride)) {

@@ -22,6 +22,11 @@ struct ConfigInputs {
 // "ON" when isIt is -1 (true), "OFF" for every other value.
 QString OO(int16_t isIt);
 
+// The analyser's UNCOMPRESS lines for the xz- and zstd-compressed files
+// that the LOGFILE value logFile names (run in programDir); none when no
+// such file matches.
+QStringList UncompressLines(const QString &logFile, const QString &programDir);
+
 // The lines of analog.cfg for profile, without line ends.
 QStringList ConfigLines(const Profile &profile, const ConfigInputs &inputs);
 

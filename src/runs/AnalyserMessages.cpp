@@ -107,7 +107,7 @@ AnalyserRunSummary SummariseAnalyserOutput(const QString &errorOutput) {
     }
   }
   static const QRegularExpression unopened(
-      QStringLiteral("^Warning F: Failed to open logfile (.*): ignoring it"));
+      QStringLiteral("^Warning F: Failed to open (?:logfile|cache file) (.*): ignoring it"));
   for (const AnalyserMessage &message : ParseAnalyserMessages(errorOutput)) {
     if (const auto m = unopened.match(message.text); m.hasMatch())
       summary.unopenedLogs << m.captured(1);

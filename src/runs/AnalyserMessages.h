@@ -50,7 +50,7 @@ struct AnalyserRunSummary {
   bool counted = false;     // summary lines were there
   qint64 linesRead = 0;     // every line of every log: requests, unwanted and corrupt lines
   qint64 requests = 0;      // successful requests
-  QStringList unopenedLogs; // logs it could not open
+  QStringList unopenedLogs; // logs and cache files it could not open
   QString fatalError;       // "Fatal error: ..." when it gave up
 };
 AnalyserRunSummary SummariseAnalyserOutput(const QString &errorOutput);

@@ -2,13 +2,16 @@
 
 #include "AnalyserMessages.h"
 #include "ChartFolder.h"
+#include "HistoryStep.h"
 #include "NumberText.h"
 #include "RunRecord.h"
 
 #include "platform/CommandLine.h"
 #include "profile/ConfigWriter.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -335,6 +338,7 @@ void RunPipeline::TakeLocksThen(const QList<ResourceClaim> &claims,
 }
 
 void RunPipeline::RunLocked(bool NoCFG) {
+  noCfg_ = NoCFG;
   const ProfileSettings &s = profile_.Settings;
   const RunInputs inputs = services_.front->Inputs();
   if (!inputs.OfflineMode && s.FtpEnabled != 0) {
@@ -424,12 +428,44 @@ void RunPipeline::StartAnalog() {
   QStringList arguments;
   if (!services_.front->Inputs().ConfigFile.isEmpty())
     arguments << QStringLiteral("+g") + ConfigPath();
-  arguments << staging_.arguments << QLatin1String(kLogSummaryArgument);
+  arguments << staging_.arguments;
+  if (!KeepHistoryOfLogs(arguments))
+    return;
+  arguments << QLatin1String(kLogSummaryArgument);
   if (!StartProgram(analyser, arguments, programDir,
                     WindowStyleFor(profile_.Settings.ShowAnalogWindow),
                     QStringLiteral("Analog logfile analyzer"), messages))
     return;
   Watch(analyser, Analyser);
+}
+
+bool RunPipeline::KeepHistoryOfLogs(QStringList &analyserArguments) {
+  if (noCfg_)
+    return true; // a command file edited by hand may name other logs
+  const RunInputs inputs = services_.front->Inputs();
+  HistoryStepInputs step;
+  step.profilePath = inputs.ProfileName;
+  step.programDir = inputs.ProgramDir;
+  step.analyser = inputs.ProgramDir + QLatin1String(kAnalyserFile);
+  step.logFile = profile_.Settings.LogFile;
+  step.configPath = ConfigPath();
+  step.timeSpecs = inputs.TimeSpecs;
+  // The step waits for its cache runs: the window repaints between them,
+  // while clicks wait until the step is over.
+  step.progress = [this](const QString &text) {
+    services_.front->SetPanelText(QStringLiteral("Main"), text);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  };
+  HistoryStepResult history;
+  if (Result kept = KeepHistory(step, history); !kept.ok()) {
+    FailRun({kept.error});
+    return false;
+  }
+  analyserArguments << history.reportArguments;
+  outcome_.notices << history.notices;
+  if (history.kept)
+    services_.front->SetPanelText(QStringLiteral("Main"), QStringLiteral("running Analog..."));
+  return true;
 }
 
 // A program file that is there but cannot be started is reported like a
@@ -574,12 +610,17 @@ void RunPipeline::AnalyserEnded() {
     QString notice = QStringLiteral("Analog finished running\r\nTime: ") + FormatElapsed(Elapsed());
     if (outcome_.counts.counted)
       notice += QStringLiteral("\r\n") + countsText(outcome_.counts);
+    for (const QString &said : outcome_.notices)
+      notice += QStringLiteral("\r\n") + said;
     services_.messages->show(notice, MessageIcon::Information, QStringLiteral("Analog finished"));
   }
-  SetPanels(warnings.isEmpty() ? QStringLiteral("Analog run finished")
-                               : QStringLiteral("Analog run finished with ") + warnings +
-                                     QStringLiteral(" (Tools > Analyser messages...)"),
-            QStringLiteral("editing"));
+  QString finished = warnings.isEmpty() ? QStringLiteral("Analog run finished")
+                                        : QStringLiteral("Analog run finished with ") + warnings +
+                                              QStringLiteral(" (Tools > Analyser messages...)");
+  // Said also where the finish notice is switched off.
+  if (!outcome_.notices.isEmpty())
+    finished += QStringLiteral(" - ") + outcome_.notices.join(QStringLiteral("; "));
+  SetPanels(finished, QStringLiteral("editing"));
 }
 
 // Opens the report with the desktop's program for it; when there is none

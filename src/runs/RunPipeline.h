@@ -96,6 +96,7 @@ struct RunOutcome {
   QStringList reasons;       // why it failed, in plain words
   AnalyserRunSummary counts; // what the analyser read
   QString report;            // the report written (absolute; empty when unknown)
+  QStringList notices;       // what the user is to know about a run that succeeded
 };
 
 struct RunServices {
@@ -145,6 +146,10 @@ public:
   void DoRun(bool NoCFG = false);
   void StartAnalog();
   void Tellurix_CheckedAppEnd();
+  // The history step just before the analyser starts: caches of the newly
+  // closed logs, and the analyser's arguments that make the report from the
+  // history. False when the step failed (the run has then failed).
+  bool KeepHistoryOfLogs(QStringList &analyserArguments);
 
   // The report file: ProgramDir & OutFile, or OutFile when it is absolute.
   QString ReportPath() const;
@@ -200,6 +205,7 @@ private:
   ReportStaging staging_;
   QString downloadFailure_;
   bool busy_ = false;
+  bool noCfg_ = false; // the run uses analog.cfg as it stands: no history step
   bool stopping_ = false;
   RunOutcome outcome_;
   RunRecordEntry record_;

@@ -7,6 +7,7 @@
 #include "DesktopActions.h"
 #include "EditingKeys.h"
 #include "Globals.h"
+#include "HistoryMenuEntry.h"
 #include "InformationWindow.h"
 #include "ListEditing.h"
 #include "MainWindowTables.h"
@@ -179,6 +180,9 @@ void MForm::BindMenus() {
   bind(mnuRunCreateRun, [this] { mnuRunCreateRun_Click(); });
   bind(mnuRunSettings, [this] { mnuRunSettings_Click(); });
   bind(mnuRunStop, [this] { pipeline_->mnuRunStop_Click(); });
+  new HistoryMenuEntry(
+      menuEntry(mnuRunKeepHistory), [] { return globals().CurrentProfilePath; },
+      [] { return globals().ProgramDir; }, *messages_, this);
   bind(mnuToolsOptions, [this] { windows_->Options(); });
   bind(mnuHelpTips, [this] { windows_->TipsAndTricks(); });
   bind(mnuHelpTOD, [this] { windows_->TipOfDay(false); });
@@ -455,7 +459,8 @@ bool MForm::OpenWithShell(const QString &file) {
 // While a run goes on, only Stop is offered.
 void MForm::RunStateChanged(bool running) {
   using namespace MenuEntries;
-  for (MenuName entry : {mnuRunAnalog, mnuRunResult, mnuRunCreate, mnuRunCreateRun, mnuRunSettings})
+  for (MenuName entry : {mnuRunAnalog, mnuRunResult, mnuRunCreate, mnuRunCreateRun, mnuRunSettings,
+                         mnuRunKeepHistory}) // the run writes the history's ledger
     menuEntry(entry)->setEnabled(!running);
   menuEntry(mnuRunStop)->setEnabled(running);
   // A button is offered exactly when the entry it runs is.

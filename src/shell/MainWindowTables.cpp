@@ -32,6 +32,7 @@ constexpr MenuEntryDef kMenus[] = {
     {"-", -1, "", "", false},
     {MenuEntries::mnuRunSettings.name, -1, "Run Analog with &settings...", "", false},
     {MenuEntries::mnuRunSchedule.name, -1, "Sc&hedule...", "", false},
+    {MenuEntries::mnuRunKeepHistory.name, -1, "Keep history of rotated logs", "", false},
     {"-", -1, "", "", false},
     {MenuEntries::mnuRunStop.name, -1, "S&top Analog", "", false},
     {MenuEntries::mnuTools.name, -1, "&Tools", "", true},

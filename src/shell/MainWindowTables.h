@@ -34,6 +34,7 @@ inline constexpr MenuName mnuRunCreateRun{"mnuRunCreateRun"};
 inline constexpr MenuName mnuRunSettings{"mnuRunSettings"};
 inline constexpr MenuName mnuRunSchedule{"mnuRunSchedule"};
 inline constexpr MenuName mnuRunStop{"mnuRunStop"};
+inline constexpr MenuName mnuRunKeepHistory{"mnuRunKeepHistory"};
 inline constexpr MenuName mnuTools{"mnuTools"};
 inline constexpr MenuName mnuToolsDeleteURL{"mnuToolsDeleteURL"};
 inline constexpr MenuName mnuToolsAnalogMessages{"mnuToolsAnalogMessages"};

@@ -2,6 +2,7 @@
 // analyser and the window's own Tellurix control.
 
 #include "RunFixture.h"
+#include "runs/HistoryLedger.h"
 #include "shell/Globals.h"
 #include "shell/MForm.h"
 #include "shell/RunDialog.h"
@@ -144,7 +145,8 @@ TEST_F(BlockedWindowRun, WhileARunGoesOnOnlyStopIsOfferedAndStopKeepsTheOldRepor
   EXPECT_FALSE(enabled("mnuRunStop"));
   window->menuEntry(MenuEntries::mnuRunAnalog)->trigger();
   EXPECT_TRUE(window->Pipeline().Busy());
-  for (const char *entry : {"mnuRunAnalog", "mnuRunResult", "mnuRunCreateRun", "mnuRunSettings"})
+  for (const char *entry :
+       {"mnuRunAnalog", "mnuRunResult", "mnuRunCreateRun", "mnuRunSettings", "mnuRunKeepHistory"})
     EXPECT_FALSE(enabled(entry)) << entry;
   EXPECT_FALSE(window->toolButton(ToolButtons::Run)->isEnabled());
   EXPECT_TRUE(window->toolButton(ToolButtons::Stop)->isEnabled());
@@ -166,6 +168,36 @@ TEST_F(BlockedWindowRun, WhileARunGoesOnOnlyStopIsOfferedAndStopKeepsTheOldRepor
   EXPECT_EQ(readText(report()), oldReport);
   EXPECT_TRUE(enabled("mnuRunAnalog"));
   EXPECT_FALSE(enabled("mnuRunStop"));
+}
+
+// Run > "Keep history of rotated logs" makes the window's runs keep the
+// current profile's rotated logs in caches beside it.
+TEST_F(WindowRun, KeepHistoryEntryMakesTheRunsKeepRotatedLogs) {
+  globals().Settings.Options.NoFinishAnnounce = kTrue16;
+  ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("logs")));
+  const QByteArray sample = readText(folder.file(QStringLiteral("SampleAccess.log"))).toLatin1();
+  ASSERT_FALSE(sample.isEmpty());
+  ASSERT_TRUE(writeText(folder.file(QStringLiteral("logs/access.log.1")), sample));
+  ASSERT_TRUE(writeText(folder.file(QStringLiteral("logs/access.log")),
+                        sample.left(sample.indexOf('\n') + 1)));
+  globals().CurrentProfilePath = folder.file(QStringLiteral("Site.Kestrum"));
+  window->profile().Settings.LogFile = QStringLiteral("./logs/access.log*");
+  window->InitWindow();
+
+  QAction *keep = window->menuEntry(MenuEntries::mnuRunKeepHistory);
+  EXPECT_TRUE(keep->isCheckable());
+  EXPECT_FALSE(keep->isChecked());
+  keep->trigger();
+  EXPECT_TRUE(keep->isChecked());
+
+  window->menuEntry(MenuEntries::mnuRunAnalog)->trigger();
+  ASSERT_TRUE(finish());
+  EXPECT_EQ(panel("Main"), QStringLiteral("Analog run finished"));
+  HistoryLedger ledger;
+  ASSERT_TRUE(ReadHistoryLedger(folder.file(QStringLiteral("Site.history/")), ledger).ok());
+  EXPECT_TRUE(ledger.keep);
+  ASSERT_EQ(ledger.entries.size(), 1);
+  EXPECT_EQ(ledger.entries[0].seenPath, folder.file(QStringLiteral("logs/access.log.1")));
 }
 
 TEST_F(WindowRun, NoRunStartsWithoutTheControl) {

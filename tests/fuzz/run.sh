@@ -14,7 +14,7 @@ program_dir=${3:-}
 mkdir -p "$work"
 
 flags=(-std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -I"$src" $(pkg-config --cflags Qt6Core))
-libs=($(pkg-config --libs Qt6Core))
+libs=($(pkg-config --libs Qt6Core) -lz)
 common=("$src/platform/Ansi.cpp" "$src/platform/BinaryRecord.cpp" "$src/platform/FileIO.cpp"
   "$src/platform/FileNames.cpp")
 
@@ -33,14 +33,20 @@ build profile_reader "$here/ProfileReaderFuzz.cpp" "$src/profile/Profile.cpp" "$
 build settings_reader "$here/SettingsReaderFuzz.cpp" "$src/shell/Settings.cpp"
 build config_import "$here/ConfigImportFuzz.cpp" "$src/profile/Profile.cpp" "$src/profile/CommandReader.cpp" \
   "$src/profile/ConfigImport.cpp" "$src/profile/ConfigWriter.cpp" "$src/profile/ListKeywords.cpp" \
+  "$src/profile/LogFileNames.cpp" \
   "$src/profile/ProfileFile.cpp" \
   "$src/platform/Messages.cpp"
 build certificate_pins "$here/CertificatePinsFuzz.cpp" "$src/runs/CertificatePins.cpp" "$src/runs/SshHostKeys.cpp"
+build history_ledger "$here/HistoryLedgerFuzz.cpp" "$src/runs/HistoryLedger.cpp" "$src/runs/HistoryIdentity.cpp" \
+  "$src/runs/HistoryRotation.cpp"
 
 [ "$seconds" -gt 0 ] || exit 0
 
 mkdir -p "$work/seeds-profile_reader" "$work/seeds-settings_reader" "$work/seeds-config_import" \
-  "$work/seeds-certificate_pins"
+  "$work/seeds-certificate_pins" "$work/seeds-history_ledger"
+printf 'kestrum-history 1\nkeep on\nlog %s-300.cache 300 %s %s 12 2026-11 2026-12 2049 77 120 1765000000000000000 merged-0123456789abcdef.cache /var/log/apache/access.log.1\n' \
+  "$(printf 'a%.0s' $(seq 16))" "$(printf 'a%.0s' $(seq 64))" "$(printf 'b%.0s' $(seq 64))" \
+  > "$work/seeds-history_ledger/ledger.txt"
 printf '# pins\n127.0.0.1:21 %s\r\nhost:990 %s\n' "$(printf '0F:%.0s' $(seq 31))0F" \
   "$(printf 'ab:%.0s' $(seq 31))ab" > "$work/seeds-certificate_pins/pins.txt"
 cp "$here"/../e2e/data/import/*.cfg "$here"/../profile/data/*.cfg "$work/seeds-config_import/"
@@ -49,7 +55,7 @@ if [ -n "$program_dir" ] && compgen -G "$program_dir/Template/*.Kestrum" >/dev/n
 fi
 python3 "$here/make_settings_seeds.py" "$work/seeds-settings_reader"
 
-for name in profile_reader settings_reader config_import certificate_pins; do
+for name in profile_reader settings_reader config_import certificate_pins history_ledger; do
   mkdir -p "$work/corpus-$name"
   echo "fuzzing $name for ${seconds}s"
   # -rss_limit_mb bounds memory: a reader that allocates from unchecked

@@ -64,6 +64,8 @@ TEST(AnalyserMessages, TheRunSummaryCountsEveryLogAndNamesWhatWentWrong) {
       "S: Latest entry in logfile: 12/Oct/25:2248\n"
       "analog: Warning F: Failed to open logfile ./missing 1.log: ignoring it\n"
       "  (For help on all errors and warnings, see /usr/share/doc/analog/docs/errors.html)\n"
+      "analog: Warning F: Failed to open cache file /h/Site.history/gone.cache: ignoring\n"
+      "  it\n"
       "S: Successful requests: 4\r\n"
       "S: Corrupt lines: 1\r\n"
       "analog: Fatal error: failed to open output file /x/r.html for writing:\n"
@@ -72,7 +74,9 @@ TEST(AnalyserMessages, TheRunSummaryCountsEveryLogAndNamesWhatWentWrong) {
   EXPECT_TRUE(summary.counted);
   EXPECT_EQ(summary.linesRead, 8226 + 143 + 156 + 2 + 1 + 4 + 1);
   EXPECT_EQ(summary.requests, 8226 + 4);
-  EXPECT_EQ(summary.unopenedLogs, QStringList{QStringLiteral("./missing 1.log")});
+  // A cache it could not open leaves data out like a log.
+  EXPECT_EQ(summary.unopenedLogs, (QStringList{QStringLiteral("./missing 1.log"),
+                                               QStringLiteral("/h/Site.history/gone.cache")}));
   EXPECT_EQ(summary.fatalError,
             QStringLiteral("Fatal error: failed to open output file /x/r.html for writing: "
                            "exiting"));
