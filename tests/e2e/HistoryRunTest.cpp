@@ -382,6 +382,25 @@ TEST_F(HistoryRun, ChangedExclusionIsSaidAndRebuildAppliesIt) {
             analyserAlone(written({"A"})) + analyserAlone(written({"B", "C"}), {exclusion}));
 }
 
+// A run of a batch has a command file of its own: its caches are made with
+// the profile's settings, not with whatever analog.cfg the program folder
+// holds from another run.
+TEST_F(HistoryRun, ABatchRunMakesItsCachesWithItsOwnCommandFile) {
+  const QString exclusion = QStringLiteral("FILEEXCLUDE /p3.html");
+  ASSERT_EQ(set({QStringLiteral("Excludes[0]=") + exclusion}).exitCode, 0);
+  serverWrites(QStringLiteral("access.log.1"), QStringLiteral("A"), logLines(1, 900, 1));
+  serverWrites(QStringLiteral("access.log"), QStringLiteral("B"), logLines(3, 300, 2));
+  QFile other(folder.file(QStringLiteral("analog.cfg")));
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.write("FILEEXCLUDE /p1.html\nFILEEXCLUDE /p2.html\n");
+  other.close();
+  const auto batch =
+      folder.cli({QStringLiteral("run"), profile, QStringLiteral("--jobs"), QStringLiteral("1")});
+  ASSERT_EQ(batch.exitCode, 0) << qPrintable(batch.err) << qPrintable(batch.out);
+  EXPECT_EQ(reportedRequests(), analyserAlone(written({"A", "B"}), {exclusion}));
+  EXPECT_EQ(ledger().entries.size(), 1);
+}
+
 // Daily logs (dateext): once several caches are kept they are merged into
 // one, which the report reads instead of them; a log made again with new
 // exclusions leaves the merged cache, and the next merge takes it in anew.

@@ -44,11 +44,12 @@ TEST(HistoryMenuEntry, SwitchesTheCurrentProfilesHistory) {
   emit menu.aboutToShow();
   EXPECT_TRUE(action->isChecked());
 
-  // A run of the program folder (another process, say) may be writing the
+  // A run of the same profile (another process, say) may be writing the
   // ledger: the switch waits for it to end.
   {
     RunLock run(dir.path() + QLatin1Char('/'));
-    ASSERT_EQ(run.TryTake(QStringLiteral("Other.Kestrum")), RunLock::Try::Taken);
+    ASSERT_EQ(run.TryTake({ClaimOn(RunResource::Profile, site)}, QStringLiteral("Other.Kestrum")),
+              RunLock::Try::Taken);
     action->trigger();
     EXPECT_TRUE(action->isChecked());
     ASSERT_EQ(messages.shown.size(), 1u);
