@@ -349,6 +349,12 @@ public:
   void ShowWaiting(const QString &text) override {
     std::fprintf(stderr, "kestrum-cli: %s\n", qUtf8Printable(text));
   }
+  void RunStateChanged(bool running) override {
+    if (!running && onRunEnded)
+      onRunEnded();
+  }
+  // Called when a run has ended, however it ended.
+  std::function<void()> onRunEnded;
 
 private:
   RunInputs inputs_;
@@ -511,18 +517,18 @@ int run(const ParsedCommandLine &args) {
   RunPipeline pipeline(profile, services);
 
   QEventLoop loop;
-  QObject::connect(&tellurix, &TellurixHost::CheckedAppEnd, &loop, [&] {
-    pipeline.Tellurix_CheckedAppEnd();
-    if (!pipeline.Busy())
-      loop.quit();
-  });
+  // A run ends with its analyser, or before it (a failure, a stop while the
+  // history step or a wait for another run went on).
+  front.onRunEnded = [&loop] { loop.quit(); };
+  QObject::connect(&tellurix, &TellurixHost::CheckedAppEnd, &loop,
+                   [&] { pipeline.Tellurix_CheckedAppEnd(); });
   catchStopSignals();
   QSocketNotifier stopRequest(signalPipe[0], QSocketNotifier::Read);
   QObject::connect(&stopRequest, &QSocketNotifier::activated, &loop, [&] {
     char bytes[16];
     while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
     }
-    if (pipeline.RunningProgram() == RunPipeline::None) {
+    if (pipeline.RunningProgram() == RunPipeline::None && !pipeline.HistoryStepRunning()) {
       privateFiles.remove();
       std::_Exit(128 + stopSignal); // waiting or fetching: nothing of the run to keep
     }

@@ -3,6 +3,7 @@
 #include "profile/ConfigWriter.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -107,9 +108,10 @@ Result CompressCache(const QString &cache) {
   return Result::success();
 }
 
-CacheRun::CacheRun(QString analyser, QString programDir, QString folder)
+CacheRun::CacheRun(QString analyser, QString programDir, QString folder,
+                   const std::atomic<bool> *stop)
     : analyser_(std::move(analyser)), programDir_(std::move(programDir)),
-      folder_(std::move(folder)) {}
+      folder_(std::move(folder)), stop_(stop) {}
 
 CacheRun::~CacheRun() {
   Abandon();
@@ -145,8 +147,17 @@ Result CacheRun::Finish(const QString &cachePath) {
   // A run started ahead may have ended already: waitForFinished answers
   // false for a process that did, so the state is what tells.
   const bool started = process_.waitForStarted() || process_.error() != QProcess::FailedToStart;
-  if (started && process_.state() != QProcess::NotRunning)
-    process_.waitForFinished(kCacheRunLimitMs);
+  // Waited for in short steps, so that a stop is heard.
+  QElapsedTimer waited;
+  waited.start();
+  bool stopped = false;
+  while (started && process_.state() != QProcess::NotRunning && !stopped &&
+         waited.elapsed() < kCacheRunLimitMs) {
+    process_.waitForFinished(50);
+    stopped = stop_ && stop_->load();
+  }
+  // A run stopped meanwhile enters nothing more, even a cache just made.
+  stopped = stop_ && stop_->load();
   const bool ended = started && process_.state() == QProcess::NotRunning;
   if (!ended && process_.state() != QProcess::NotRunning) {
     process_.kill();
@@ -159,6 +170,8 @@ Result CacheRun::Finish(const QString &cachePath) {
   QString why;
   if (!started)
     why = QStringLiteral("the analyser could not be started");
+  else if (stopped)
+    why = QStringLiteral("the run was stopped");
   else if (!ended)
     why = QStringLiteral("the analyser did not end");
   else if (process_.exitStatus() != QProcess::NormalExit)

@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 namespace kestrum {
 
 // Names of files a history step writes before they are complete: removed
@@ -39,7 +41,9 @@ Result CompressCache(const QString &cache);
 
 class CacheRun {
 public:
-  CacheRun(QString analyser, QString programDir, QString folder);
+  // stop: when it turns true, a run being waited for is killed and fails.
+  CacheRun(QString analyser, QString programDir, QString folder,
+           const std::atomic<bool> *stop = nullptr);
   ~CacheRun(); // a run not finished is abandoned
   CacheRun(const CacheRun &) = delete;
   CacheRun &operator=(const CacheRun &) = delete;
@@ -58,6 +62,7 @@ public:
 
 private:
   QString analyser_, programDir_, folder_;
+  const std::atomic<bool> *stop_;
   QProcess process_;
   QString temporary_, messages_;
   bool started_ = false;

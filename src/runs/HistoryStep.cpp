@@ -137,6 +137,8 @@ public:
     qsizetype next = 0;
     const qsizetype parallel = qBound(1, QThread::idealThreadCount(), kMaxParallelRuns);
     while (next < unknown.size() || !started.empty()) {
+      if (in_.stop && in_.stop->load())
+        return Result::failure(QStringLiteral("the run was stopped"));
       while (qsizetype(started.size()) < parallel && next < unknown.size()) {
         started.emplace_back(unknown[next], startCacheRun(unknown[next], -1));
         ++next;
@@ -267,7 +269,7 @@ private:
       for (const QString &fromTo : frozen_.fromTo)
         args << QStringLiteral("+C") + fromTo;
     }
-    auto run = std::make_unique<CacheRun>(in_.analyser, in_.programDir, folder_);
+    auto run = std::make_unique<CacheRun>(in_.analyser, in_.programDir, folder_, in_.stop);
     lastStartFailure_ = run->Start(args, cacheSizeBound(log, textLength));
     if (!lastStartFailure_.ok())
       return nullptr;
@@ -404,7 +406,7 @@ private:
       bound += QFileInfo(folder_ + cache).size() * (IsGzipFile(folder_ + cache) ? 5 : 1);
     }
     args << QStringLiteral("+CFROM OFF") << QStringLiteral("+CTO OFF");
-    CacheRun run(in_.analyser, in_.programDir, folder_);
+    CacheRun run(in_.analyser, in_.programDir, folder_, in_.stop);
     Result made = run.Start(args, bound);
     if (made.ok())
       made = run.Finish(folder_ + name);

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 namespace kestrum {
@@ -31,6 +32,9 @@ struct HistoryStepInputs {
   QString timeSpecs;    // the run's reporting period (empty: none)
   bool rebuild = false; // make the caches of the logs on disk again with today's settings
   std::function<void(const QString &)> progress; // what the step is doing, for the status line
+  // Turns true when the run is stopped: the running cache runs are killed
+  // (nothing of theirs is entered) and the step fails.
+  const std::atomic<bool> *stop = nullptr;
 };
 
 struct HistoryStepResult {

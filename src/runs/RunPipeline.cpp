@@ -102,6 +102,10 @@ RunPipeline::RunPipeline(Profile &profile, RunServices services)
 // A run that goes away with its owner takes its program with it (the
 // handle kills it) and leaves the old report.
 RunPipeline::~RunPipeline() {
+  if (historyWorker_) {
+    historyStop_ = true;
+    historyWorker_->wait();
+  }
   if (busy_)
     DiscardReport(staging_);
 }
@@ -182,6 +186,12 @@ void RunPipeline::mnuRunCreateRun_Click() {
 void RunPipeline::mnuRunStop_Click() {
   if (!busy_)
     return;
+  if (historyWorker_) { // the run ends as stopped when the step has ended
+    stopping_ = true;
+    historyStop_ = true;
+    services_.front->SetPanelText(QStringLiteral("Main"), QStringLiteral("stopping Analog..."));
+    return;
+  }
   if (!program_) { // still waiting for the folder
     AbandonRun();
     return;
@@ -429,20 +439,27 @@ void RunPipeline::StartAnalog() {
   if (!services_.front->Inputs().ConfigFile.isEmpty())
     arguments << QStringLiteral("+g") + ConfigPath();
   arguments << staging_.arguments;
-  if (!KeepHistoryOfLogs(arguments))
-    return;
+  KeepHistoryThenStart(arguments);
+}
+
+void RunPipeline::StartAnalyser(QStringList arguments) {
+  const QString programDir = services_.front->Inputs().ProgramDir;
+  const QString analyser = programDir + QLatin1String(kAnalyserFile);
   arguments << QLatin1String(kLogSummaryArgument);
   if (!StartProgram(analyser, arguments, programDir,
                     WindowStyleFor(profile_.Settings.ShowAnalogWindow),
-                    QStringLiteral("Analog logfile analyzer"), messages))
+                    QStringLiteral("Analog logfile analyzer"), MessagesPath()))
     return;
   Watch(analyser, Analyser);
 }
 
-bool RunPipeline::KeepHistoryOfLogs(QStringList &analyserArguments) {
-  if (noCfg_)
-    return true; // a command file edited by hand may name other logs
+void RunPipeline::KeepHistoryThenStart(const QStringList &analyserArguments) {
   const RunInputs inputs = services_.front->Inputs();
+  // A command file edited by hand may name other logs; a profile without a
+  // history folder keeps none.
+  const QString folder = HistoryFolderOf(inputs.ProfileName);
+  if (noCfg_ || folder.isEmpty() || !QFileInfo(folder).isDir())
+    return StartAnalyser(analyserArguments);
   HistoryStepInputs step;
   step.profilePath = inputs.ProfileName;
   step.programDir = inputs.ProgramDir;
@@ -450,22 +467,46 @@ bool RunPipeline::KeepHistoryOfLogs(QStringList &analyserArguments) {
   step.logFile = profile_.Settings.LogFile;
   step.configPath = ConfigPath();
   step.timeSpecs = inputs.TimeSpecs;
-  // The step waits for its cache runs: the window repaints between them,
-  // while clicks wait until the step is over.
   step.progress = [this](const QString &text) {
-    services_.front->SetPanelText(QStringLiteral("Main"), text);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QMetaObject::invokeMethod(
+        &context_,
+        [this, text] {
+          if (!stopping_)
+            services_.front->SetPanelText(QStringLiteral("Main"), text);
+        },
+        Qt::QueuedConnection);
   };
-  HistoryStepResult history;
-  if (Result kept = KeepHistory(step, history); !kept.ok()) {
-    FailRun({kept.error});
-    return false;
+  historyStop_ = false;
+  step.stop = &historyStop_;
+  auto kept = std::make_shared<Result>();
+  auto history = std::make_shared<HistoryStepResult>();
+  historyWorker_.reset(
+      QThread::create([step, kept, history] { *kept = KeepHistory(step, *history); }));
+  QObject::connect(historyWorker_.get(), &QThread::finished, &context_,
+                   [this, kept, history, analyserArguments] {
+                     HistoryStepEnded(*kept, *history, analyserArguments);
+                   });
+  historyWorker_->start();
+}
+
+void RunPipeline::HistoryStepEnded(const Result &kept, const HistoryStepResult &history,
+                                   QStringList arguments) {
+  historyWorker_->wait();
+  historyWorker_.reset();
+  if (stopping_) {
+    DiscardReport(staging_);
+    AbandonRun();
+    return;
   }
-  analyserArguments << history.reportArguments;
+  if (!kept.ok()) {
+    FailRun({kept.error});
+    return;
+  }
+  arguments << history.reportArguments;
   outcome_.notices << history.notices;
   if (history.kept)
     services_.front->SetPanelText(QStringLiteral("Main"), QStringLiteral("running Analog..."));
-  return true;
+  StartAnalyser(arguments);
 }
 
 // A program file that is there but cannot be started is reported like a

@@ -2,6 +2,7 @@
 
 #include "AnalyserMessages.h"
 #include "FtpDownload.h"
+#include "HistoryStep.h"
 #include "ReportStaging.h"
 #include "RunLock.h"
 #include "RunRecord.h"
@@ -13,9 +14,11 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QThread>
 
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -146,10 +149,13 @@ public:
   void DoRun(bool NoCFG = false);
   void StartAnalog();
   void Tellurix_CheckedAppEnd();
-  // The history step just before the analyser starts: caches of the newly
+  // The history step just before the analyser starts (caches of the newly
   // closed logs, and the analyser's arguments that make the report from the
-  // history. False when the step failed (the run has then failed).
-  bool KeepHistoryOfLogs(QStringList &analyserArguments);
+  // history), on a thread of its own: the window stays usable and Stop is
+  // heard while a first run analyses a year of old logs. The analyser
+  // starts when it is over.
+  void KeepHistoryThenStart(const QStringList &analyserArguments);
+  bool HistoryStepRunning() const { return historyWorker_ != nullptr; }
 
   // The report file: ProgramDir & OutFile, or OutFile when it is absolute.
   QString ReportPath() const;
@@ -183,6 +189,9 @@ private:
   bool Watch(const QString &programPath, Program program);
   bool StartProgram(const QString &program, const QStringList &args, const QString &programDir,
                     WindowStyle style, const QString &failureText, const QString &errorLog);
+  void StartAnalyser(QStringList arguments);
+  void HistoryStepEnded(const Result &kept, const HistoryStepResult &history,
+                        QStringList arguments);
   void AnalyserEnded();
   QStringList AnalyserFailures();
   void BeginRun();
@@ -202,6 +211,9 @@ private:
   std::unique_ptr<RunLock> lock_;
   QTimer lockRetry_;
   std::unique_ptr<StartedProgram> program_;
+  QObject context_; // receives what the history step's thread says
+  std::unique_ptr<QThread> historyWorker_;
+  std::atomic<bool> historyStop_ = false;
   ReportStaging staging_;
   QString downloadFailure_;
   bool busy_ = false;

@@ -266,6 +266,44 @@ TEST_F(HistoryRun, KilledDuringCacheWriteThenRunIsExact) {
   EXPECT_EQ(reportedRequests(), analyserAlone(written({"A", "B", "C"})));
 }
 
+// Stop (SIGTERM) while the history step makes caches: the cache runs end at
+// once, none is entered, the old report stays; the next run is exact.
+TEST_F(HistoryRun, StopDuringTheHistoryStepEndsItAtOnce) {
+  serverWrites(QStringLiteral("access.log.2"), QStringLiteral("A"), logLines(1, 150000, 1));
+  serverWrites(QStringLiteral("access.log.1"), QStringLiteral("B"), logLines(1, 150000, 2));
+  serverWrites(QStringLiteral("access.log"), QStringLiteral("C"), logLines(25, 100, 3));
+  QFile report(folder.file(QStringLiteral("Report.txt")));
+  ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+  report.write("the old report\n");
+  report.close();
+  QProcess cli;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("KESTRUM_PROGRAM_DIR"), folder.path());
+  env.insert(QStringLiteral("KESTRUM_REGISTRY"),
+             ProgramFolderCopy::builtProgramDir() + QStringLiteral("registry"));
+  cli.setProcessEnvironment(env);
+  cli.start(ProgramFolderCopy::builtProgramDir() + QStringLiteral("kestrum-cli"),
+            {QStringLiteral("run"), profile});
+  QElapsedTimer waited;
+  waited.start();
+  const auto writing = [&] { return !temporaries().filter(QStringLiteral(".cache")).isEmpty(); };
+  while (!writing() && waited.elapsed() < 60000 && !cli.waitForFinished(0))
+    QThread::usleep(200);
+  ASSERT_TRUE(writing()) << "no cache was being written";
+  ::kill(pid_t(cli.processId()), SIGTERM);
+  ASSERT_TRUE(cli.waitForFinished(20000));
+  const QString said =
+      QString::fromLocal8Bit(cli.readAllStandardOutput() + cli.readAllStandardError());
+  EXPECT_EQ(cli.exitCode(), 143) << qPrintable(said);
+  EXPECT_TRUE(said.contains(QStringLiteral("stopped"))) << qPrintable(said);
+  EXPECT_TRUE(ledger().entries.isEmpty())
+      << "the step went on after the stop: " << qPrintable(said);
+  EXPECT_TRUE(temporaries().isEmpty()) << qPrintable(temporaries().join(' '));
+  EXPECT_EQ(kestrum::test::readAll(folder.file(QStringLiteral("Report.txt"))), "the old report\n");
+  run();
+  EXPECT_EQ(reportedRequests(), analyserAlone(written({"A", "B", "C"})));
+}
+
 // A run killed while it merges the caches leaves the caches as they were
 // entered: the next run merges again and counts each request once.
 TEST_F(HistoryRun, KilledDuringMergeThenRunIsExact) {
