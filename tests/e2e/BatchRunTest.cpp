@@ -94,13 +94,8 @@ protected:
   // kestrum-cli started on the program folder copy, not waited for.
   std::unique_ptr<QProcess> start(const QStringList &args) const {
     auto process = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KESTRUM_PROGRAM_DIR"), folder.path());
-    env.insert(QStringLiteral("KESTRUM_REGISTRY"),
-               ProgramFolderCopy::builtProgramDir() + QStringLiteral("registry"));
-    process->setProcessEnvironment(env);
     process->setWorkingDirectory(folder.path());
-    process->start(ProgramFolderCopy::builtProgramDir() + QStringLiteral("kestrum-cli"), args);
+    folder.startCli(*process, args);
     EXPECT_TRUE(process->waitForStarted());
     return process;
   }

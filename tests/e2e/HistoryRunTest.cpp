@@ -227,13 +227,7 @@ TEST_F(HistoryRun, KilledDuringCacheWriteThenRunIsExact) {
   // Kill at the first cache, then (after one run made some) at a later one.
   for (qsizetype attempt = 0; attempt < 2; ++attempt) {
     QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KESTRUM_PROGRAM_DIR"), folder.path());
-    env.insert(QStringLiteral("KESTRUM_REGISTRY"),
-               ProgramFolderCopy::builtProgramDir() + QStringLiteral("registry"));
-    cli.setProcessEnvironment(env);
-    cli.start(ProgramFolderCopy::builtProgramDir() + QStringLiteral("kestrum-cli"),
-              {QStringLiteral("run"), profile});
+    folder.startCli(cli, {QStringLiteral("run"), profile});
     QElapsedTimer waited;
     waited.start();
     const auto writing = [&] {
@@ -277,13 +271,7 @@ TEST_F(HistoryRun, StopDuringTheHistoryStepEndsItAtOnce) {
   report.write("the old report\n");
   report.close();
   QProcess cli;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("KESTRUM_PROGRAM_DIR"), folder.path());
-  env.insert(QStringLiteral("KESTRUM_REGISTRY"),
-             ProgramFolderCopy::builtProgramDir() + QStringLiteral("registry"));
-  cli.setProcessEnvironment(env);
-  cli.start(ProgramFolderCopy::builtProgramDir() + QStringLiteral("kestrum-cli"),
-            {QStringLiteral("run"), profile});
+  folder.startCli(cli, {QStringLiteral("run"), profile});
   QElapsedTimer waited;
   waited.start();
   const auto writing = [&] { return !temporaries().filter(QStringLiteral(".cache")).isEmpty(); };
@@ -316,13 +304,7 @@ TEST_F(HistoryRun, KilledDuringMergeThenRunIsExact) {
   serverWrites(QStringLiteral("access.log"), QStringLiteral("live"), logLines(20, 100, 9));
   days << QStringLiteral("live");
   QProcess cli;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("KESTRUM_PROGRAM_DIR"), folder.path());
-  env.insert(QStringLiteral("KESTRUM_REGISTRY"),
-             ProgramFolderCopy::builtProgramDir() + QStringLiteral("registry"));
-  cli.setProcessEnvironment(env);
-  cli.start(ProgramFolderCopy::builtProgramDir() + QStringLiteral("kestrum-cli"),
-            {QStringLiteral("run"), profile});
+  folder.startCli(cli, {QStringLiteral("run"), profile});
   const auto merging = [&] {
     if (temporaries().filter(QStringLiteral(".cache")).isEmpty())
       return false;

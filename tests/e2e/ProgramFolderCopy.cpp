@@ -72,6 +72,12 @@ ProgramFolderCopy::Run ProgramFolderCopy::cli(const QStringList &args, const Lim
       ::setrlimit(RLIMIT_AS, &limit);
     });
   }
+  prepareCli(process);
+  return runProcess(process, builtProgramDir() + QStringLiteral("kestrum-cli"), args,
+                    limits.timeoutMs, input);
+}
+
+void ProgramFolderCopy::prepareCli(QProcess &process) const {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("KESTRUM_PROGRAM_DIR"), path());
   // The copy has no registry of its own: the control registered in the built
@@ -79,8 +85,11 @@ ProgramFolderCopy::Run ProgramFolderCopy::cli(const QStringList &args, const Lim
   env.insert(QStringLiteral("KESTRUM_REGISTRY"), builtProgramDir() + QStringLiteral("registry"));
   process.setProcessEnvironment(env);
   process.setWorkingDirectory(path());
-  return runProcess(process, builtProgramDir() + QStringLiteral("kestrum-cli"), args,
-                    limits.timeoutMs, input);
+}
+
+void ProgramFolderCopy::startCli(QProcess &process, const QStringList &args) const {
+  prepareCli(process);
+  process.start(builtProgramDir() + QStringLiteral("kestrum-cli"), args);
 }
 
 ProgramFolderCopy::Run ProgramFolderCopy::analyser(const QStringList &args,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -35,6 +36,8 @@ public:
   Run cli(const QStringList &args, const Limits &limits) const;
   // kestrum-cli with input on its standard input (a pipe, closed after it).
   Run cliWithInput(const QStringList &args, const QByteArray &input) const;
+  // Starts kestrum-cli against the copy in process, without waiting.
+  void startCli(QProcess &process, const QStringList &args) const;
   // The launcher, by default without arguments in the program folder.
   Run analyser(const QStringList &args = {}, const QString &workingDir = {}) const;
 
@@ -53,6 +56,7 @@ public:
 
 private:
   Run cli(const QStringList &args, const Limits &limits, const QByteArray *input) const;
+  void prepareCli(QProcess &process) const;
 
   QTemporaryDir dir_;
   bool ok_ = false;

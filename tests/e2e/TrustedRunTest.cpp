@@ -209,13 +209,7 @@ TEST_F(TrustedRun, TwoRunsOnOneFolderWaitForEachOtherAndBothComeOutRight) {
   // Both through the built kestrum-cli at once, as two cron jobs would.
   const auto start = [&](const QString &profilePath) {
     auto *p = new QProcess;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KESTRUM_PROGRAM_DIR"), folder.path());
-    env.insert(QStringLiteral("KESTRUM_REGISTRY"),
-               ProgramFolderCopy::builtProgramDir() + QStringLiteral("registry"));
-    p->setProcessEnvironment(env);
-    p->start(ProgramFolderCopy::builtProgramDir() + QStringLiteral("kestrum-cli"),
-             {QStringLiteral("run"), profilePath});
+    folder.startCli(*p, {QStringLiteral("run"), profilePath});
     return p;
   };
   std::unique_ptr<QProcess> big(start(profile)), little(start(small));
@@ -257,13 +251,7 @@ TEST_F(TrustedRun, SigtermStopsTheAnalyserAndKeepsTheOldReport) {
   ASSERT_EQ(set({QStringLiteral("LogFile=./never.log")}).exitCode, 0);
 
   QProcess cli;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("KESTRUM_PROGRAM_DIR"), folder.path());
-  env.insert(QStringLiteral("KESTRUM_REGISTRY"),
-             ProgramFolderCopy::builtProgramDir() + QStringLiteral("registry"));
-  cli.setProcessEnvironment(env);
-  cli.start(ProgramFolderCopy::builtProgramDir() + QStringLiteral("kestrum-cli"),
-            {QStringLiteral("run"), profile});
+  folder.startCli(cli, {QStringLiteral("run"), profile});
   ASSERT_TRUE(cli.waitForStarted());
   // The analyser is up once it holds the pipe open.
   QString analyserPid;
