@@ -128,12 +128,7 @@ TEST(CliFetchTest, SignalMidTransferNeverLeavesATruncatedFile) {
                  "FtpRemoteDir=/logs/", "FtpRemoteFiles=*.log", "FtpOverwriteLocal=True",
                  "ProfileDir=fetched/", "FtpTimeout=10"});
     QProcess fetch;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KESTRUM_PROGRAM_DIR", program.path());
-    env.insert("KESTRUM_REGISTRY", ProgramFolderCopy::builtProgramDir() + "registry");
-    fetch.setProcessEnvironment(env);
-    fetch.setWorkingDirectory(program.path());
-    fetch.start(ProgramFolderCopy::builtProgramDir() + "kestrum-cli", {"fetch", profile});
+    program.startCli(fetch, {"fetch", profile});
     QElapsedTimer clock;
     clock.start();
     while (partFiles(folder).isEmpty() && clock.elapsed() < 10000)
@@ -189,12 +184,7 @@ TEST(CliFetchTest, KillDuringAResumedFetchLeavesTheOldCopyWhole) {
                "FtpRemoteDir=/logs/", "FtpRemoteFiles=*.log", "FtpOverwriteLocal=True",
                "ProfileDir=fetched/", "FtpTimeout=10"});
   QProcess fetch;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("KESTRUM_PROGRAM_DIR", program.path());
-  env.insert("KESTRUM_REGISTRY", ProgramFolderCopy::builtProgramDir() + "registry");
-  fetch.setProcessEnvironment(env);
-  fetch.setWorkingDirectory(program.path());
-  fetch.start(ProgramFolderCopy::builtProgramDir() + "kestrum-cli", {"fetch", profile});
+  program.startCli(fetch, {"fetch", profile});
   // The part file grows past the old log's length once the overlap matched.
   auto partSize = [&] {
     const QStringList parts = partFiles(folder);
