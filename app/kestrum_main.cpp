@@ -5,7 +5,12 @@
 #include "shell/FirstStart.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QIcon>
+#include <QScopeGuard>
+#include <QThread>
+
+#include <memory>
 
 namespace {
 
@@ -70,6 +75,13 @@ int main(int argc, char *argv[]) {
   if (const auto status = kestrum::AnswerCommandLine(args, "kestrum", QString::fromLatin1(kUsage)))
     return *status;
   QApplication app(argc, argv);
+  // The font database (fontconfig's start) is the largest single cost of
+  // the first text measured; made on a thread of its own it overlaps the
+  // program folder, the profile and the menus. The database locks itself:
+  // the first text the window measures waits for it.
+  const std::unique_ptr<QThread> fonts(QThread::create([] { QFontDatabase::families(); }));
+  fonts->start();
+  const auto joinFonts = qScopeGuard([&fonts] { fonts->wait(); });
   QApplication::setApplicationName(QStringLiteral("Kestrum"));
   QApplication::setApplicationVersion(QString::fromLatin1(kestrum::kVersionString));
   QApplication::setDesktopFileName(QStringLiteral("kestrum"));
